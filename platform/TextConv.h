@@ -1,0 +1,13 @@
+// Conversions of the engine's 8-bit text. Engine strings hold Windows-1252
+// bytes ("ANSI"); the few fields the SWF format stores as UTF-8 are converted
+// here.
+#pragma once
+
+#include <string>
+
+// Windows-1252 bytes to UTF-8. The five bytes 1252 leaves undefined
+// (81 8D 8F 90 9D) map to the C1 controls of the same value.
+std::string AnsiToUtf8(const std::string& ansi);
+// UTF-8 to Windows-1252; characters 1252 cannot hold become '?'. Invalid
+// UTF-8 bytes are taken as Windows-1252 bytes themselves.
+std::string Utf8ToAnsi(const std::string& utf8);
