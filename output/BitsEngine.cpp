@@ -299,6 +299,8 @@ std::string TBitsEngine::ReadString() {
 
 std::string TBitsEngine::ReadFixedString(int length) {
   if (length <= 0) return "";
+  // Nothing is allocated for bytes the stream does not hold.
+  if (length > Stream.Remaining()) throw EStreamError("Stream read error");
   std::string s(static_cast<std::size_t>(length), '\0');
   Stream.ReadBuffer(s.data(), s.size());
   std::size_t z = s.find('\0');
