@@ -1,9 +1,8 @@
-#include "output/BitsEngine.h"
-
 #include <functional>
 
 #include "TestUtil.h"
 #include "output/BasicRecords.h"
+#include "output/BitsEngine.h"
 
 namespace {
 
@@ -16,10 +15,20 @@ struct WriteCase {
 TEST(BitsEngine, WritesFieldTypesAsTheFileFormatSays) {
   const WriteCase cases[] = {
       {"3 bits then pad", [](TBitsEngine& be) { be.WriteBits(5, 3); }, "A0"},
-      {"empty RECT", [](TBitsEngine& be) { be.WriteRect({0, 0, 0, 0}); }, "00"},
-      {"1024x768 RECT", [](TBitsEngine& be) { be.WriteRect({0, 20480, 0, 15360}); },
+      {"empty RECT",
+       [](TBitsEngine& be) {
+         be.WriteRect({0, 0, 0, 0});
+       },
+       "00"},
+      {"1024x768 RECT",
+       [](TBitsEngine& be) {
+         be.WriteRect({0, 20480, 0, 15360});
+       },
        "80 00 02 80 00 00 01 E0 00"},
-      {"550x400 RECT", [](TBitsEngine& be) { be.WriteRect({0, 11000, 0, 8000}); },
+      {"550x400 RECT",
+       [](TBitsEngine& be) {
+         be.WriteRect({0, 11000, 0, 8000});
+       },
        "78 00 05 5F 00 00 0F A0 00"},
       {"identity MATRIX", [](TBitsEngine& be) { be.WriteMatrix({}); }, "00"},
       {"translate MATRIX",
