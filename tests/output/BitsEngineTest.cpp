@@ -1,6 +1,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <random>
 
 #include "TestUtil.h"
 #include "output/BasicRecords.h"
@@ -404,6 +405,94 @@ TEST(BasicRecords, MatrixAndRect) {
   TSWFRect s;
   s.SetRec({9, 1, 8, 2});
   EXPECT_EQ(s.GetRec(), (TSWFRectRec{1, 9, 2, 8}));
+}
+
+}  // namespace
+
+namespace {
+
+// A plain bit list as the reference: every field appended most significant
+// bit first, padding only where the field rules say.
+struct TReferenceBits {
+  std::string bits;
+  void Put(uint32_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) bits += ((v >> i) & 1) ? '1' : '0';
+  }
+  void Pad() {
+    while (bits.size() % 8) bits += '0';
+  }
+  Bytes ToBytes() {
+    Pad();
+    Bytes out;
+    for (std::size_t i = 0; i < bits.size(); i += 8)
+      out.push_back(static_cast<uint8_t>(std::stoi(bits.substr(i, 8), nullptr, 2)));
+    return out;
+  }
+};
+
+// A memory stream of another class, so the engine takes its general path.
+class TCountingStream : public TMemoryStream {
+ public:
+  int writes = 0;
+  void Write(const void* buffer, std::size_t count) override {
+    ++writes;
+    TMemoryStream::Write(buffer, count);
+  }
+};
+
+TEST(BitsEngine, RandomFieldMixMatchesAReferenceOnEveryStreamPath) {
+  std::mt19937 gen(2024);
+  for (int round = 0; round < 50; ++round) {
+    TMemoryStream fast;
+    TCountingStream general;
+    TBitsEngine a(fast), b(general);
+    TReferenceBits ref;
+    for (int op = 0; op < 400; ++op) {
+      uint32_t v = gen();
+      switch (gen() % 6) {
+        case 0:
+        case 1: {
+          int n = static_cast<int>(gen() % 33);
+          a.WriteBits(v, n);
+          b.WriteBits(v, n);
+          ref.Put(n < 32 ? v & ((1u << n) - 1u) : v, n);
+          break;
+        }
+        case 2:
+          a.WriteUI8(uint8_t(v));
+          b.WriteUI8(uint8_t(v));
+          ref.Put(v & 0xFF, 8);
+          break;
+        case 3:
+          a.WriteUI16(uint16_t(v));
+          b.WriteUI16(uint16_t(v));
+          ref.Pad();
+          ref.Put(v & 0xFF, 8);
+          ref.Put((v >> 8) & 0xFF, 8);
+          break;
+        case 4:
+          a.WriteUI32(v);
+          b.WriteUI32(v);
+          ref.Pad();
+          for (int k = 0; k < 4; ++k) ref.Put((v >> (8 * k)) & 0xFF, 8);
+          break;
+        default:
+          a.AlignBits(true);
+          b.AlignBits(true);
+          ref.Pad();
+          a.WriteRGB(v);
+          b.WriteRGB(v);
+          for (int k = 0; k < 3; ++k) ref.Put((v >> (8 * k)) & 0xFF, 8);
+          break;
+      }
+    }
+    a.AlignBits(true);
+    b.AlignBits(true);
+    Bytes expected = ref.ToBytes();
+    ASSERT_EQ(ToHex(fast.Bytes()), ToHex(expected)) << round;
+    ASSERT_EQ(ToHex(general.Bytes()), ToHex(expected)) << round;
+    EXPECT_GT(general.writes, 0);
+  }
 }
 
 }  // namespace
