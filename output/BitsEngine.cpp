@@ -64,7 +64,9 @@ void TBitsEngine::WriteUI32(uint32_t v) {
   EmitBytes(b, 4);
 }
 
-void TBitsEngine::WriteFixed(double v) { WriteUI32(static_cast<uint32_t>(FloatToFixed(v))); }
+void TBitsEngine::WriteFixed(double v) {
+  WriteUI32(static_cast<uint32_t>(FloatToFixed(v)));
+}
 
 void TBitsEngine::WriteFloat(float v) {
   uint32_t u;
@@ -100,7 +102,9 @@ void TBitsEngine::WriteRect(const TSWFRectRec& r) {
   AlignBits(true);
 }
 
-void TBitsEngine::WriteBounds(const TRect& r) { WriteRect(NormalizeRect(r, false)); }
+void TBitsEngine::WriteBounds(const TRect& r) {
+  WriteRect(NormalizeRect(r, false));
+}
 
 void TBitsEngine::WriteMatrix(const TSWFMatrixRec& m) {
   WriteBit(m.HasScale);
@@ -128,8 +132,7 @@ void TBitsEngine::WriteMatrix(const TSWFMatrixRec& m) {
 
 void TBitsEngine::WriteColorTransform(const TSWFCXFormRec& c) {
   uint32_t addBits = 0, multBits = 0;
-  if (c.HasAdd)
-    addBits = BitsNeeded(MaxAbs(c.AddR, c.AddG, c.AddB, c.HasAlpha ? c.AddA : 0), 1);
+  if (c.HasAdd) addBits = BitsNeeded(MaxAbs(c.AddR, c.AddG, c.AddB, c.HasAlpha ? c.AddA : 0), 1);
   if (c.HasMult)
     multBits = BitsNeeded(MaxAbs(c.MultR, c.MultG, c.MultB, c.HasAlpha ? c.MultA : 0), 1);
   int n = static_cast<int>(addBits > multBits ? addBits : multBits);
@@ -163,7 +166,9 @@ void TBitsEngine::WriteString(const std::string& text, bool addTerminator, bool 
   if (addTerminator) WriteUI8(0);
 }
 
-void TBitsEngine::WriteBytes(const void* data, std::size_t count) { Stream.Write(data, count); }
+void TBitsEngine::WriteBytes(const void* data, std::size_t count) {
+  Stream.Write(data, count);
+}
 
 // ---------------------------------------------------------------- reading
 
@@ -189,7 +194,9 @@ int32_t TBitsEngine::ReadSignedBits(int count) {
   return static_cast<int32_t>(v);
 }
 
-uint8_t TBitsEngine::ReadUI8() { return Stream.ReadByte(); }
+uint8_t TBitsEngine::ReadUI8() {
+  return Stream.ReadByte();
+}
 
 uint16_t TBitsEngine::ReadUI16() {
   uint8_t b[2];
@@ -203,7 +210,9 @@ uint32_t TBitsEngine::ReadUI32() {
   return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
 }
 
-float TBitsEngine::ReadFixed() { return FixedToFloat(static_cast<int32_t>(ReadUI32())); }
+float TBitsEngine::ReadFixed() {
+  return FixedToFloat(static_cast<int32_t>(ReadUI32()));
+}
 
 float TBitsEngine::ReadFloat() {
   uint32_t u = ReadUI32();
@@ -228,7 +237,9 @@ TSWFRGBRec TBitsEngine::ReadRGB() {
   return TSWFRGBRec{b[0], b[1], b[2]};
 }
 
-uint32_t TBitsEngine::ReadRGBA() { return ReadUI32(); }
+uint32_t TBitsEngine::ReadRGBA() {
+  return ReadUI32();
+}
 
 TRect TBitsEngine::ReadRect() {
   int n = static_cast<int>(ReadBits(5));
@@ -319,4 +330,6 @@ std::string TBitsEngine::ReadFixedString(int length) {
   return s;
 }
 
-void TBitsEngine::ReadBytes(void* data, std::size_t count) { Stream.ReadBuffer(data, count); }
+void TBitsEngine::ReadBytes(void* data, std::size_t count) {
+  Stream.ReadBuffer(data, count);
+}
