@@ -151,7 +151,17 @@ TEST(ControlTags, RoundTripsThroughTheirOwnReaders) {
   TSWFMetadata metaBack;
   RoundTrip(meta, metaBack);
   EXPECT_EQ(metaBack.Metadata, meta.Metadata);  // held as ANSI again
-  TSWFProtect longHash;                         // longer than a byte can count
+  // An overlong UTF-8 zero in a body read does not end the text early when it
+  // is written again.
+  Bytes overlong = Hex("C0 80 41 00");
+  TSWFMetadata odd;
+  ReadTagBody(odd, overlong.data(), static_cast<uint32_t>(overlong.size()));
+  EXPECT_EQ(odd.Metadata,
+            "\xC0\x80"
+            "A");
+  EXPECT_EQ(ToHex(BodyOf(odd)), "C3 80 E2 82 AC 41 00");
+  // A hash longer than a byte can count.
+  TSWFProtect longHash;
   longHash.Hash = std::string(300, 'h');
   TSWFProtect longBack;
   RoundTrip(longHash, longBack);
