@@ -1,20 +1,31 @@
 #include "output/BitsEngine.h"
 
 #include <cstring>
+#include <typeinfo>
 
 #include "platform/TextConv.h"
 
 TBitsEngine::TBitsEngine(TStream& stream)
-    : Stream(stream), memory_(dynamic_cast<TMemoryStream*>(&stream)) {}
+    : Stream(stream),
+      memory_(dynamic_cast<TMemoryStream*>(&stream)),
+      appendTo_(typeid(stream) == typeid(TMemoryStream) ? memory_ : nullptr) {}
 
 inline void TBitsEngine::EmitByte(uint8_t b) {
-  if (memory_)
-    memory_->Write(&b, 1);
+  if (appendTo_)
+    appendTo_->PutByte(b);
   else
     Stream.Write(&b, 1);
 }
 
-void TBitsEngine::WriteBits(uint32_t value, int count) {
+inline void TBitsEngine::EmitBytes(const uint8_t* bytes, int count) {
+  if (appendTo_) {
+    for (int i = 0; i < count; ++i) appendTo_->PutByte(bytes[i]);
+  } else {
+    Stream.Write(bytes, static_cast<std::size_t>(count));
+  }
+}
+
+void TBitsEngine::WriteBitsSpill(uint32_t value, int count) {
   if (count <= 0) return;
   if (count < 32) value &= (1u << count) - 1u;
   // Pending bits plus the new ones fit in 39 bits.
@@ -44,13 +55,13 @@ void TBitsEngine::WriteUI8(uint8_t b) {
 void TBitsEngine::WriteUI16(uint16_t v) {
   AlignBits(true);
   uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
-  Stream.Write(b, 2);
+  EmitBytes(b, 2);
 }
 
 void TBitsEngine::WriteUI32(uint32_t v) {
   AlignBits(true);
   uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-  Stream.Write(b, 4);
+  EmitBytes(b, 4);
 }
 
 void TBitsEngine::WriteFixed(double v) {
@@ -73,12 +84,12 @@ void TBitsEngine::WriteDouble(double v) {
 
 void TBitsEngine::WriteRGB(uint32_t color) {
   uint8_t b[3] = {uint8_t(color), uint8_t(color >> 8), uint8_t(color >> 16)};
-  Stream.Write(b, 3);
+  EmitBytes(b, 3);
 }
 
 void TBitsEngine::WriteRGBA(uint32_t color) {
   uint8_t b[4] = {uint8_t(color), uint8_t(color >> 8), uint8_t(color >> 16), uint8_t(color >> 24)};
-  Stream.Write(b, 4);
+  EmitBytes(b, 4);
 }
 
 void TBitsEngine::WriteRect(const TSWFRectRec& r) {

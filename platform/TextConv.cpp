@@ -56,6 +56,9 @@ std::string Utf8ToAnsi(const std::string& utf8) {
       if ((cb & 0xC0) != 0x80) ok = false;
       c = (c << 6) | (cb & 0x3F);
     }
+    // Overlong forms (such as C0 80 for a 0 byte) are not valid UTF-8.
+    if (ok && ((len == 2 && c < 0x80) || (len == 3 && c < 0x800) || (len == 4 && c < 0x10000)))
+      ok = false;
     if (!ok) {
       out += static_cast<char>(b);
       ++i;
