@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/Streams.h"
+#include "swf/ActionByteCode.h"
 
 // ---------------------------------------------------------------- event flags
 
@@ -15,33 +16,18 @@ void WriteClipEventFlags(TBitsEngine& be, TSWFClipEvents events, uint8_t version
   }
 }
 
-namespace {
-
-// The flags as read, first byte in the top bits, and the set they hold.
-struct TRawEventFlags {
-  uint32_t Raw;
-  TSWFClipEvents Events;
-};
-
-TRawEventFlags ReadEventFlags(TBitsEngine& be, uint8_t version) {
+TSWFClipEvents ReadClipEventFlags(TBitsEngine& be, uint8_t version) {
   uint8_t b[4] = {0, 0, 0, 0};
   be.ReadBytes(b, version >= 6 ? 4 : 2);
-  TRawEventFlags f{(uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3],
-                   0};
+  TSWFClipEvents events = 0;
   for (int n = 0; n < 8; ++n) {
-    if (b[0] & (0x80 >> n)) f.Events |= 1u << n;
-    if (b[1] & (0x80 >> n)) f.Events |= 1u << (n + 8);
+    if (b[0] & (0x80 >> n)) events |= 1u << n;
+    if (b[1] & (0x80 >> n)) events |= 1u << (n + 8);
   }
   // Third byte: five reserved bits, then Construct, KeyPress, DragOut.
   for (int n = 0; n < 3; ++n)
-    if (b[2] & (0x04 >> n)) f.Events |= 1u << (n + 16);
-  return f;
-}
-
-}  // namespace
-
-TSWFClipEvents ReadClipEventFlags(TBitsEngine& be, uint8_t version) {
-  return ReadEventFlags(be, version).Events;
+    if (b[2] & (0x04 >> n)) events |= 1u << (n + 16);
+  return events;
 }
 
 // ---------------------------------------------------------------- TSWFClipActionRecord
@@ -132,12 +118,14 @@ void TSWFClipActions::Write(TBitsEngine& be, uint8_t version) {
 
 void TSWFClipActions::ReadRecords(TBitsEngine& be, uint8_t version, bool parseActions) {
   for (;;) {
-    TRawEventFlags flags = ReadEventFlags(be, version);
-    if (flags.Raw == 0) break;
+    // Flags without any event end the list (the reserved bits are not
+    // looked at: the writer never sets them).
+    TSWFClipEvents events = ReadClipEventFlags(be, version);
+    if (events == 0) break;
     auto record = std::make_unique<TSWFClipActionRecord>();
-    record->EventFlags = flags.Events;
+    record->EventFlags = events;
     uint32_t size = be.ReadUI32();
-    if ((flags.Events & ClipEventBit(TSWFClipEvent::KeyPress)) != 0) {
+    if ((events & ClipEventBit(TSWFClipEvent::KeyPress)) != 0) {
       if (size < 1) throw EFlashError("Clip action record too short for its key code");
       record->SetKeyCode(be.ReadUI8());
       --size;

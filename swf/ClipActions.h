@@ -38,7 +38,9 @@ enum class TSWFClipEvent : uint8_t {
 // A set of clip events: member n at bit n.
 using TSWFClipEvents = uint32_t;
 
-constexpr TSWFClipEvents ClipEventBit(TSWFClipEvent e) { return 1u << static_cast<int>(e); }
+constexpr TSWFClipEvents ClipEventBit(TSWFClipEvent e) {
+  return 1u << static_cast<int>(e);
+}
 
 constexpr TSWFClipEvents ClipEvents(std::initializer_list<TSWFClipEvent> events) {
   TSWFClipEvents set = 0;

@@ -17,7 +17,9 @@ void TSWFBasedPlaceObject::Assign(const TBasedSWFObject& source) {
 
 // ---------------------------------------------------------------- TSWFPlaceObject2
 
-TSWFPlaceObject2::TSWFPlaceObject2() { TagCode = tag::PlaceObject2; }
+TSWFPlaceObject2::TSWFPlaceObject2() {
+  TagCode = tag::PlaceObject2;
+}
 
 TSWFPlaceObject2::~TSWFPlaceObject2() = default;
 
@@ -202,7 +204,9 @@ void TSWFPlaceObject2::WriteTailFields(TBitsEngine&) {}
 void TSWFPlaceObject2::ReadAfterDepth(TBitsEngine&) {}
 void TSWFPlaceObject2::WriteAfterDepth(TBitsEngine&) {}
 
-uint8_t TSWFPlaceObject2::ClipActionsVersion() const { return TSWFPlaceObject2::RequiredVersion(); }
+uint8_t TSWFPlaceObject2::ClipActionsVersion() const {
+  return TSWFPlaceObject2::RequiredVersion();
+}
 
 // ---------------------------------------------------------------- TSWFPlaceObject3
 
@@ -235,7 +239,9 @@ void TSWFPlaceObject3::Assign(const TBasedSWFObject& source) {
   }
 }
 
-uint8_t TSWFPlaceObject3::RequiredVersion() const { return HasImage || HasClassName ? 9 : 8; }
+uint8_t TSWFPlaceObject3::RequiredVersion() const {
+  return HasImage || HasClassName ? 9 : 8;
+}
 
 TSWFFilterList& TSWFPlaceObject3::GetFilterList() {
   if (!Filters) {

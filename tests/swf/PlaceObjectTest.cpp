@@ -296,7 +296,8 @@ TEST(PlaceObject, ClassNameIsReadFromVersion9On) {
 
 TEST(PlaceObject, ReadsFieldsBack) {
   TSWFPlaceObject3 t;
-  ReadPO3(t, 8, "FF 07 05 00  09 00  00  95 40 00 00  34 12  61 62 00  05 00  00  03  "
+  ReadPO3(t, 8,
+          "FF 07 05 00  09 00  00  95 40 00 00  34 12  61 62 00  05 00  00  03  "
           "00 00  00 00 00 00  00 00 00 00");
   EXPECT_TRUE(t.Move);
   EXPECT_EQ(t.Depth, 5);
