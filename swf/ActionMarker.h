@@ -10,12 +10,12 @@
 // clears the other's side, so neither ever touches a freed object. An action
 // that has lost its marker writes its stored count.
 //
-// Writing: when the marker is written before its referring action, the action
-// writes the (negative) distance back to it; when the action is written first
-// it writes a zero placeholder and the marker patches it once it is reached.
-// Both orders work whatever IsBackward says; a count that does not fit its
-// field, or a size field whose marker stands before its action, throws
-// EFlashError.
+// Writing: a backward marker (IsBackward) written before its referring action
+// records its position and the action writes the (negative) distance back to
+// it. Otherwise the action writes a zero placeholder and the marker patches it
+// once it is reached, so a forward marker works even when IsBackward was left
+// at its starting value. A count that does not fit its field, or a size field
+// whose marker stands before its action, throws EFlashError.
 #pragma once
 
 #include <cstdint>
@@ -90,6 +90,9 @@ class TSWFOffsetMarker : public TSWFAction {
 
   // The action this marker belongs to, or nullptr.
   TSWFAction* Referrer() const;
+  // True while the action that made the marker still owns it (it is in no
+  // list).
+  bool HeldByReferrer() const;
   // The owning action gives the marker up (see TSWFMarkerLink::Release).
   std::unique_ptr<TSWFOffsetMarker> ReleaseFromReferrer();
 
