@@ -74,6 +74,12 @@ const TSWFClipActionRecord& TSWFClipActions::GetRecord(int index) const {
   return *Records[static_cast<std::size_t>(index)];
 }
 
+bool TSWFClipActions::HasWrittenRecords() const {
+  for (const auto& r : Records)
+    if ((r->EventFlags & AllClipEvents) != 0) return true;
+  return false;
+}
+
 TSWFClipEvents TSWFClipActions::UsedEvents() const {
   TSWFClipEvents used = AllEventFlags;
   for (const auto& r : Records) used |= r->EventFlags;
@@ -93,6 +99,9 @@ void TSWFClipActions::Write(TBitsEngine& be, uint8_t version) {
   be.WriteUI16(0);  // reserved
   WriteClipEventFlags(be, AllEventFlags, version);
   for (auto& r : Records) {
+    // A record without events never runs; its 0 flags would end the list
+    // early and take every later record with them.
+    if ((r->EventFlags & AllClipEvents) == 0) continue;
     WriteClipEventFlags(be, r->EventFlags, version);
     // Key code, actions and end flag go to a buffer first: their length is
     // the ActionRecordSize written before them.
@@ -127,7 +136,9 @@ void TSWFClipActions::ReadRecords(TBitsEngine& be, uint8_t version, bool parseAc
     uint32_t size = be.ReadUI32();
     if ((events & ClipEventBit(TSWFClipEvent::KeyPress)) != 0) {
       if (size < 1) throw EFlashError("Clip action record too short for its key code");
-      record->SetKeyCode(be.ReadUI8());
+      // Stored as it stands: a key code of 0 keeps the KeyPress event the
+      // record was written with.
+      record->KeyCode = be.ReadUI8();
       --size;
     }
     if (static_cast<int64_t>(size) > be.Stream.Remaining())

@@ -88,13 +88,16 @@ class TSWFClipActions {
   TSWFClipActionRecord& GetRecord(int index);
   const TSWFClipActionRecord& GetRecord(int index) const;
   int Count() const { return static_cast<int>(Records.size()); }
+  // True when a record has an event: records without one are not written.
+  bool HasWrittenRecords() const;
   // AllEventFlags and every record's events together.
   TSWFClipEvents UsedEvents() const;
 
   // Writes CLIPACTIONS for an SWF version: the reserved UI16, AllEventFlags,
-  // the records and the closing flag.
+  // the records that have an event and the closing flag.
   void Write(TBitsEngine& be, uint8_t version);
-  // Reads records up to the closing 0 event flags and appends them. The
+  // Reads records up to closing flags (flags without any event) and appends
+  // them. The
   // stream must end where the tag body ends: a record running past the end
   // of the stream, or a stream ending before the closing flags, throws
   // EFlashError. With parseActions the actions are parsed into action

@@ -5,6 +5,20 @@
 
 #include "swf/SWFConst.h"
 
+namespace {
+
+// A MATRIX read from a file whose values the writer could not encode again:
+// a magnitude of 2^30 (possible in a 31-bit field) needs 32 bits by the bit
+// count rule, more than the 5-bit count can say.
+void CheckMatrix(const TSWFMatrixRec& m) {
+  if (BitsNeeded(MaxAbs(m.ScaleX, m.ScaleY), 1) > 31 ||
+      BitsNeeded(MaxAbs(m.RotateSkew0, m.RotateSkew1), 1) > 31 ||
+      BitsNeeded(MaxAbs(m.TranslateX, m.TranslateY), 1) > 31)
+    throw EFlashError("PlaceObject matrix value out of range");
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- TSWFBasedPlaceObject
 
 void TSWFBasedPlaceObject::Assign(const TBasedSWFObject& source) {
@@ -99,7 +113,11 @@ void TSWFPlaceObject2::ReadFields(TBitsEngine& be) {
   Depth = be.ReadUI16();
   ReadAfterDepth(be);
   if (HasCharacter) SetCharacterId(be.ReadUI16());
-  if (HasMatrix) GetMatrix().SetRec(be.ReadMatrix());
+  if (HasMatrix) {
+    TSWFMatrixRec m = be.ReadMatrix();
+    CheckMatrix(m);
+    GetMatrix().SetRec(m);
+  }
   if (HasColorTransform) GetColorTransform().SetRec(be.ReadColorTransform(true));
   if (HasRatio) SetRatio(be.ReadUI16());
   if (HasName) SetName(be.ReadString());
@@ -194,7 +212,7 @@ TSWFClipActions& TSWFPlaceObject2::GetClipActions() {
 }
 
 bool TSWFPlaceObject2::ClipActionsPresent() const {
-  return HasClipActions && ClipActions && ClipActions->Count() > 0;
+  return HasClipActions && ClipActions && ClipActions->HasWrittenRecords();
 }
 
 void TSWFPlaceObject2::ReadTailFields(TBitsEngine&) {}

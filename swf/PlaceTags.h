@@ -85,7 +85,7 @@ class TSWFPlaceObject2 : public TSWFBasedPlaceObject {
   TSWFClipActions& GetClipActions();
 
   // True when clip actions will be written: HasClipActions and at least one
-  // record.
+  // record with an event.
   bool ClipActionsPresent() const;
 
  protected:

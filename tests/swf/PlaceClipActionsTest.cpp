@@ -201,6 +201,41 @@ TEST(ClipActions, RawRecordWithoutEndFlagGetsOne) {
             "80 01 00 00 00 01 00 00 00 01 00 00 00 02 00 00 00 07 00 00 00 00 00");
 }
 
+TEST(ClipActions, RecordsWithoutEventsAreNotWritten) {
+  // Their 0 flags would close the list and lose the records after them.
+  auto tag = Placed(6);
+  auto& a = tag->GetClipActions();
+  a.AddRecord(ClipEvents({E::KeyPress}), 0x41).SetKeyCode(0);
+  a.AddRecord(ClipEvents({E::Load})).Add(std::make_unique<TSWFActionStop>());
+  EXPECT_EQ(ToHex(BodyOf(*tag)),
+            "82 01 00 01 00 00 00 01 00 02 00 01 00 00 00 02 00 00 00 07 00 00 00 00 00");
+  // With no record left to write, the clip actions flag goes too.
+  auto empty = Placed(6);
+  empty->GetClipActions().AddRecord(0);
+  EXPECT_EQ(ToHex(BodyOf(*empty)), "02 01 00 01 00");
+}
+
+TEST(ClipActions, KeyPressWithKeyCode0IsKept) {
+  TSWFPlaceObject2 t;
+  t.SWFVersion = 6;
+  Bytes body = Hex("80 01 00  00 00  00 00 02 00  00 00 02 00  02 00 00 00  00 00  00 00 00 00");
+  ReadTagBody(t, body.data(), static_cast<uint32_t>(body.size()));
+  ASSERT_EQ(t.ClipActions->Count(), 1);
+  EXPECT_EQ(t.ClipActions->GetRecord(0).EventFlags, ClipEvents({E::KeyPress}));
+  EXPECT_EQ(ToHex(BodyOf(t)), ToHex(body));
+}
+
+TEST(ClipActions, FlagsWithOnlyReservedBitsEndTheList) {
+  // The writer never sets reserved bits, so such flags cannot start a record
+  // that would be written back; the rest of the body is skipped.
+  TSWFPlaceObject2 t;
+  t.SWFVersion = 6;
+  Bytes body = Hex("80 01 00  00 00  01 00 00 00  00 00 F8 FF  01 00 00 00  07");
+  ReadTagBody(t, body.data(), static_cast<uint32_t>(body.size()));
+  EXPECT_FALSE(t.HasClipActions);
+  EXPECT_EQ(t.ClipActions->Count(), 0);
+}
+
 TEST(ClipActions, PlaceObject3FlagWidth) {
   // A real PlaceObject3 is read by version 8 players: 32-bit flags even when
   // the tag was told version 5.

@@ -342,6 +342,18 @@ TEST(PlaceObject, BodyShorterThanItsFieldsFails) {
   EXPECT_THROW(c.ReadBody(be), EFlashError);
 }
 
+TEST(PlaceObject, MatrixTheWriterCannotEncodeIsRefused) {
+  // Scale X = -2^30 in a 31-bit field: valid to read, but 32 bits by the bit
+  // count rule when written.
+  TSWFPlaceObject2 t;
+  Bytes body = Hex("04 01 00  FE 00 00 00 00 00 00 00 00 00");
+  EXPECT_THROW(ReadTagBody(t, body.data(), static_cast<uint32_t>(body.size())), EFlashError);
+  // One less in magnitude is fine.
+  Bytes ok = Hex("04 01 00  FE 00 00 00 08 00 00 00 00 00");
+  ReadTagBody(t, ok.data(), static_cast<uint32_t>(ok.size()));
+  EXPECT_EQ(t.Matrix->ScaleX, -(1 << 30) + 1);
+}
+
 TEST(PlaceObject, EveryCutOfAFullBodyFailsCleanly) {
   TSWFPlaceObject3 t;
   t.SWFVersion = 9;
