@@ -41,12 +41,31 @@ void CheckGradientIndex(int i) {
     throw EShapeError("Gradient record " + std::to_string(i) + " is outside 1..15");
 }
 
+// A group of signed values written with a UB[5] bit count.
+void CheckFieldBits(int32_t maxAbs, const char* what) {
+  if (BitsNeeded(maxAbs, 1) > 31)
+    throw EShapeError(std::string(what) + " value too large for its record");
+}
+
 // Smallest encodings: a fill style takes at least 3 bytes (gradient: type,
 // empty matrix, count byte), a line style at least 5 (width and RGB).
 constexpr std::size_t MinFillStyleBytes = 3;
 constexpr std::size_t MinLineStyleBytes = 5;
 
 }  // namespace
+
+void WriteShapeRect(TBitsEngine& be, const TSWFRect& rect) {
+  CheckFieldBits(MaxAbs(rect.Xmin, rect.Xmax, rect.Ymin, rect.Ymax), "Shape bounds");
+  be.WriteRect(rect.GetRec());
+}
+
+void WriteShapeMatrix(TBitsEngine& be, const TSWFMatrix& matrix) {
+  TSWFMatrixRec m = matrix.GetRec();
+  if (m.HasScale) CheckFieldBits(MaxAbs(m.ScaleX, m.ScaleY), "Fill matrix");
+  if (m.HasRotate) CheckFieldBits(MaxAbs(m.RotateSkew0, m.RotateSkew1), "Fill matrix");
+  CheckFieldBits(MaxAbs(m.TranslateX, m.TranslateY), "Fill matrix");
+  be.WriteMatrix(m);
+}
 
 // ---------------------------------------------------------------- fill styles
 
@@ -87,7 +106,7 @@ void TSWFImageFill::Write(TBitsEngine& be) {
   CheckFillType(IsBitmapType(FillStyleType), FillStyleType);
   be.WriteUI8(FillStyleType);
   be.WriteUI16(BitmapId);
-  be.WriteMatrix(BitmapMatrix.GetRec());
+  WriteShapeMatrix(be, BitmapMatrix);
 }
 
 TSWFBaseGradientFill::TSWFBaseGradientFill() {
@@ -168,7 +187,7 @@ void TSWFGradientFill::Write(TBitsEngine& be) {
       FillStyleType == filltype::LinearGradient || FillStyleType == filltype::RadialGradient,
       FillStyleType);
   be.WriteUI8(FillStyleType);
-  be.WriteMatrix(GradientMatrix.GetRec());
+  WriteShapeMatrix(be, GradientMatrix);
   WriteGradient(be);
 }
 
@@ -198,7 +217,7 @@ void TSWFFocalGradientFill::Read(TBitsEngine& be) {
 void TSWFFocalGradientFill::Write(TBitsEngine& be) {
   CheckFillType(FillStyleType == filltype::FocalGradient, FillStyleType);
   be.WriteUI8(FillStyleType);
-  be.WriteMatrix(GradientMatrix.GetRec());
+  WriteShapeMatrix(be, GradientMatrix);
   WriteGradient(be);
   be.WriteUI16(static_cast<uint16_t>(FocalPoint));
 }

@@ -181,6 +181,12 @@ class TSWFFocalGradientFill : public TSWFGradientFill {
   void Write(TBitsEngine& be) override;
 };
 
+// RECT and MATRIX as the bit engine writes them, after checking that every
+// group fits the 5-bit bit count of its field (magnitudes below 2^30);
+// EShapeError otherwise, instead of a record that would read back wrong.
+void WriteShapeRect(TBitsEngine& be, const TSWFRect& rect);
+void WriteShapeMatrix(TBitsEngine& be, const TSWFMatrix& matrix);
+
 // A new fill style of the class the type byte selects, with that type.
 // Throws EShapeError for a type outside the table.
 std::unique_ptr<TSWFFillStyle> CreateFillStyle(uint8_t type);

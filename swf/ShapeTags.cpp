@@ -56,7 +56,7 @@ void TSWFDefineShape::ReadBody(TBitsEngine& be) {
 void TSWFDefineShape::WriteBody(TBitsEngine& be) {
   bool lineStyle2 = TagCode == tag::DefineShape4;
   be.WriteUI16(CharacterId);
-  be.WriteRect(ShapeBounds.GetRec());
+  WriteShapeRect(be, ShapeBounds);
   WriteExtraHeader(be);
   WriteFillStyleArray(be, FillStyles, HasAlpha);
   WriteLineStyleArray(be, LineStyles, HasAlpha, lineStyle2);
@@ -114,7 +114,7 @@ void TSWFDefineShape4::ReadExtraHeader(TBitsEngine& be) {
 }
 
 void TSWFDefineShape4::WriteExtraHeader(TBitsEngine& be) {
-  be.WriteRect(EdgeBounds.GetRec());
+  WriteShapeRect(be, EdgeBounds);
   UsesNonScalingStrokes = false;
   UsesScalingStrokes = false;
   for (TSWFLineStyle* l : LineStyles) {

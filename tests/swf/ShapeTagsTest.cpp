@@ -1,5 +1,6 @@
 // Shape tags: DefineShape, DefineShape2 (DefineShape3 class with code 22),
 // DefineShape3 and DefineShape4.
+#include <climits>
 #include <functional>
 #include <memory>
 
@@ -568,6 +569,35 @@ TEST(ShapeTags, WritingRejectsWhatTheFormatCannotHold) {
   {
     TSWFDefineShape s;
     AddEdge(s, 70000, 0);
+    EXPECT_THROW(WriteToBytes(s), EShapeError);
+  }
+  {
+    // A RECT or MATRIX group needs its magnitude plus a sign bit in at most 31
+    // bits: -2^30 (which SB[31] can hold when read) cannot be written.
+    TSWFDefineShape s;
+    s.ShapeBounds.Xmin = -(1 << 30) + 1;
+    EXPECT_NO_THROW(WriteToBytes(s));
+    s.ShapeBounds.Xmin = -(1 << 30);
+    EXPECT_THROW(WriteToBytes(s), EShapeError);
+  }
+  {
+    TSWFDefineShape4 s;
+    s.EdgeBounds.Ymax = 1 << 30;
+    EXPECT_THROW(WriteToBytes(s), EShapeError);
+  }
+  {
+    TSWFDefineShape s;
+    auto fill = std::make_unique<TSWFImageFill>();
+    fill->BitmapMatrix.SetTranslate(1 << 30, 0);
+    s.FillStyles.Add(std::move(fill));
+    EXPECT_THROW(WriteToBytes(s), EShapeError);
+  }
+  {
+    TSWFDefineShape s;
+    auto fill = std::make_unique<TSWFGradientFill>();
+    fill->GradientMatrix.HasRotate = true;
+    fill->GradientMatrix.RotateSkew1 = INT32_MIN;
+    s.FillStyles.Add(std::move(fill));
     EXPECT_THROW(WriteToBytes(s), EShapeError);
   }
 }
