@@ -2,5 +2,7 @@
 // themselves into tags.
 #pragma once
 
+#include "composer/ActionScript.h"
 #include "composer/FlashObject.h"
 #include "composer/Movie.h"
+#include "composer/Placement.h"
