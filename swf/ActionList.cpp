@@ -381,7 +381,8 @@ void CopyActionList(const TSWFActionList& source, TSWFActionList& destination) {
       copy = std::make_unique<TSWFTryOffsetMarker>();
     else
       copy = MakeAction(src->ActionCode);
-    if (copy && typeid(*copy) == typeid(*src)) {
+    const TSWFAction* made = copy.get();
+    if (made && typeid(*made) == typeid(*src)) {
       copy->Assign(*src);
     } else {
       copy = CopyAsBytes(*src);

@@ -5,7 +5,8 @@
 //
 // Ownership: a marker made by a referring action (GetMarker and friends)
 // belongs to that action until a list takes it over
-// (TSWFActionList::PlaceMarker); from then on the list owns it. The action and
+// (TSWFActionList::PlaceMarker; never wrap such a marker in a unique_ptr of
+// your own); from then on the list owns it. The action and
 // the marker know each other through a TSWFMarkerLink; whichever goes first
 // clears the other's side, so neither ever touches a freed object. An action
 // that has lost its marker writes its stored count.

@@ -98,8 +98,11 @@ TEST(CopyActionList, EveryClassOfTheTableIsCopied) {
   TSWFActionList copy;
   CopyActionList(source, copy);
   ASSERT_EQ(copy.Count(), source.Count());
-  for (std::size_t i = 0; i < copy.Count(); ++i)
-    EXPECT_EQ(typeid(*copy[i]), typeid(*source[i])) << i;
+  for (std::size_t i = 0; i < copy.Count(); ++i) {
+    const TSWFAction* a = copy[i];
+    const TSWFAction* b = source[i];
+    EXPECT_EQ(typeid(*a), typeid(*b)) << i;
+  }
   EXPECT_EQ(ToHex(ListBytes(copy)), ToHex(ListBytes(source)));
 }
 
