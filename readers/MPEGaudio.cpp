@@ -320,7 +320,8 @@ bool TID3v2::ReadFromFile(TStream& stream) {
     if (fh[0] == 0) break;  // padding: no frames follow
     uint32_t fsize = (uint32_t(fh[5]) << 16) | (uint32_t(fh[6]) << 8) | uint32_t(fh[7]);
     uint8_t data[kKeep] = {};
-    std::size_t want = std::min<std::size_t>(fsize, kKeep);
+    // Frame data never reaches past the tag.
+    std::size_t want = static_cast<std::size_t>(std::min<int64_t>({fsize, kKeep, end - pos - 10}));
     std::size_t got = 0;
     while (got < want) {
       std::size_t n = stream.Read(data + got, want - got);
