@@ -399,12 +399,12 @@ bool TMPEGaudio::ReadFromFile(TStream& stream) {
 }
 
 void TMPEGaudio::WalkFrames(TStream& stream) {
-  // Per frame the header and the bytes where encoders put their marks.
+  // Per frame the header and the bytes where VBR headers sit.
   constexpr std::size_t kMark = 36;
   const int64_t size = stream.Size();
   int64_t pos = int64_t(ID3v2->Size) + FirstFrame.Position;
   while (pos + int64_t(ID3v1->Size) < size) {
-    uint8_t look[kMark + 4 + 128];
+    uint8_t look[kMark + 4];
     ReadAt(stream, pos, look, sizeof look);
     if (pos + 4 > size || !IsFrameHeader(look)) break;
     TFrameData f;
@@ -414,13 +414,14 @@ void TMPEGaudio::WalkFrames(TStream& stream) {
     info.Position = static_cast<int32_t>(pos);
     info.Size = GetFrameLength(f);
     std::memcpy(info.Header, look, 4);
-    auto isMark = [](const uint8_t* p) {
-      return Is4(p, "Info") || Is4(p, "UUUU") || Is4(p, "Xing") || Is4(p, "LAME") || Is4(p, "VBRI");
-    };
-    // Marks sit at byte 36, or right after the side information of the
-    // frame's own mode (mono and MPEG 2 frames have shorter side info).
+    // A frame is a VBR header frame, not audio, when it holds a Xing, Info
+    // or VBRI header: right after the side information of its own mode, or
+    // at byte 36 where encoders put them for MPEG 1 stereo. Ancillary data
+    // of real audio frames (LAME fills it with "UUUU..." or its name) can
+    // show up at byte 36 too, so such bytes do not mark a frame.
+    auto isVBR = [](const uint8_t* p) { return Is4(p, "Xing") || Is4(p, "Info"); };
     const uint8_t* own = look + GetVBRDeviation(f);
-    info.IsAudio = !isMark(look + kMark) && !(Is4(own, "Xing") || Is4(own, "Info"));
+    info.IsAudio = !isVBR(look + kMark) && !Is4(look + kMark, "VBRI") && !isVBR(own);
     if (info.IsAudio) ++AudioFrameCount;
     Frames.push_back(info);
     if (info.Size < 4) break;

@@ -419,11 +419,11 @@ uint8_t TWaveReader::MSADPCMCodeBits(uint8_t codeBits) const {
 int TWaveReader::DecodeMSADPCMBlock(TBitsEngine& be, const uint8_t* block, std::size_t size,
                                     bool cont, uint8_t codeBits) {
   pcmBuffer_->Seek(0, TSeekOrigin::End);
-  return DecodeBlock(be, *pcmBuffer_, block, size, cont, codeBits);
+  return DecodeBlock(be, *pcmBuffer_, block, size, cont, codeBits, true);
 }
 
 int TWaveReader::DecodeBlock(TBitsEngine& be, TMemoryStream& buffer, const uint8_t* block,
-                             std::size_t size, bool cont, uint8_t codeBits) {
+                             std::size_t size, bool cont, uint8_t codeBits, bool codePackets) {
   const int channels = Channels;
   if (channels < 1 || channels > 2) return 0;
   const std::size_t header = 7 * std::size_t(channels);
@@ -432,7 +432,7 @@ int TWaveReader::DecodeBlock(TBitsEngine& be, TMemoryStream& buffer, const uint8
   const int64_t packetBytes = int64_t(ADPCM_PACKET_SAMPLES) * 2 * channels;
   int packets = 0;
   auto flush = [&] {
-    if (buffer.Size() < packetBytes) return;
+    if (!codePackets || buffer.Size() < packetBytes) return;
     buffer.SetPosition(0);
     EncodeADPCM(be, buffer, packetBytes, codeBits, true, stereo, cont || packets > 0, false);
     DropFront(buffer, static_cast<std::size_t>(packetBytes));
@@ -503,7 +503,7 @@ void TWaveReader::WriteMSADPCMAsADPCM(TBitsEngine& be, uint8_t codeBits) {
       stream_->SetPosition(int64_t(pos));
       std::size_t got = ReadSome(*stream_, block.data(), n);
       if (got == 0) break;
-      if (DecodeBlock(be, buffer, block.data(), got, wrote, bits) > 0) wrote = true;
+      if (DecodeBlock(be, buffer, block.data(), got, wrote, bits, true) > 0) wrote = true;
       pos += n;
     }
   }
@@ -522,47 +522,39 @@ void TWaveReader::WriteMSADPCMStreamBlock(TBitsEngine& be, int32_t wanted, uint8
   buffer.Seek(0, TSeekOrigin::End);
   auto buffered = [&] { return buffer.Size() / frameBytes; };
 
-  int64_t emitted = 0;  // sample frames already coded in packets of this block
-  bool wrote = false;
-  // Frames a pass over the data that started at the data start has decoded;
-  // -1 while no such pass was started. A pass that decodes nothing ends the
-  // looping, so a file without decodable blocks cannot loop forever.
+  // Blocks are decoded until the buffer holds more than the block needs; the
+  // samples are coded only afterwards, so a block never carries more than
+  // `wanted` sample frames (coding packets while decoding would let a block
+  // grow to a whole 4096-sample packet and run ahead of the movie's frames).
+  // passFrames counts what a pass that began at the data start decoded (-1
+  // before such a pass); a pass that decodes nothing ends the looping, so a
+  // file without decodable blocks cannot loop forever.
   int64_t passFrames = -1;
   const uint32_t blockAlign = ADPCMFormat.BlockAlign;
   std::vector<uint8_t> block(blockAlign);
   for (;;) {
-    while (stream_ && blockAlign > 0 && emitted + buffered() <= want &&
-           uint32_t(ReadPos) < DataEnd()) {
+    while (stream_ && blockAlign > 0 && buffered() <= want && uint32_t(ReadPos) < DataEnd()) {
       std::size_t n = std::min<std::size_t>(blockAlign, DataEnd() - uint32_t(ReadPos));
       stream_->SetPosition(ReadPos);
       std::size_t got = ReadSome(*stream_, block.data(), n);
-      int64_t before = emitted + buffered();
-      int packets = DecodeBlock(be, buffer, block.data(), got, wrote, bits);
-      if (packets > 0) {
-        emitted += int64_t(packets) * ADPCM_PACKET_SAMPLES;
-        wrote = true;
-      }
-      if (passFrames >= 0) passFrames += emitted + buffered() - before;
+      int64_t before = buffered();
+      DecodeBlock(be, buffer, block.data(), got, false, bits, false);
+      if (passFrames >= 0) passFrames += buffered() - before;
       ReadPos += static_cast<int32_t>(n);
       if (got < n) ReadPos = static_cast<int32_t>(DataEnd());  // the file ends early
     }
-    int64_t need = std::max<int64_t>(want - emitted, 0);
-    if (buffered() >= need || !loop || !stream_ || passFrames == 0 || DataSize == 0) break;
+    if (buffered() >= want || !loop || !stream_ || passFrames == 0 || DataSize == 0) break;
     ReadPos = static_cast<int32_t>(DataOffset);
     stream_->SetPosition(ReadPos);
     passFrames = 0;
   }
 
   // Samples the data could not supply are coded as silence (the coder reads
-  // what the buffer lacks as zeros).
-  int64_t need = std::max<int64_t>(want - emitted, 0);
-  if (need > 0 || !wrote) {
-    buffer.SetPosition(0);
-    EncodeADPCM(be, buffer, need * frameBytes, bits, true, Channels == 2, wrote, true);
-    DropFront(buffer, static_cast<std::size_t>(need * frameBytes));
-  } else {
-    be.AlignBits(true);
-  }
+  // what the buffer lacks as zeros); what was decoded beyond the block stays
+  // for the next one.
+  buffer.SetPosition(0);
+  EncodeADPCM(be, buffer, want * frameBytes, bits, true, Channels == 2, false, true);
+  DropFront(buffer, static_cast<std::size_t>(want * frameBytes));
   CarrySamples = static_cast<int32_t>(buffered());
 }
 

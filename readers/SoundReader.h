@@ -140,8 +140,10 @@ class TWaveReader {
 
  private:
   void ReadWaveParams(TStream& stream);
+  // Decodes one block into buffer; with codePackets every full packet's
+  // worth of samples is coded at once and removed from buffer.
   int DecodeBlock(TBitsEngine& be, TMemoryStream& buffer, const uint8_t* block, std::size_t size,
-                  bool cont, uint8_t codeBits);
+                  bool cont, uint8_t codeBits, bool codePackets);
   uint8_t MSADPCMCodeBits(uint8_t codeBits) const;
   uint32_t DataEnd() const { return DataOffset + DataSize; }
 

@@ -252,6 +252,19 @@ TEST(MpegFile, MonoXingFrameIsNotAudio) {
   EXPECT_EQ(m.AudioFrameCount, 3);
 }
 
+TEST(MpegFile, AncillaryBytesAtByte36DoNotMarkAFrame) {
+  // LAME pads frames with "UUUU..." and may write its name there; the bit
+  // reservoir makes that show up at byte 36 of real audio frames.
+  Bytes file = Frame(CbrHeader(), 'U');
+  Bytes lame = Frame(CbrHeader(), 0);
+  std::copy_n("LAME", 4, lame.begin() + 36);
+  Append(file, lame);
+  Append(file, Frame(CbrHeader(), 'U'));
+  TMPEGaudio m = Analyse(file);
+  EXPECT_EQ(m.FrameCount(), 3);
+  EXPECT_EQ(m.AudioFrameCount, 3);
+}
+
 TEST(MpegFile, ReadingTwiceDoesNotAddFrames) {
   TMPEGaudio m;
   TMemoryStream ms(Frames(CbrHeader(), 5));
