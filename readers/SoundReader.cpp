@@ -85,11 +85,16 @@ void AppendSample(TMemoryStream& m, int32_t v) {
 
 // The audio data seen from the reader's stream: bytes from the stream's
 // position up to the data end, then again from the data start (loop) or
-// silence. Used to assemble one block without buffering it.
+// silence (the given byte: 0x80 for unsigned 8-bit samples, else 0). Used to
+// assemble one block without buffering it.
 class TDataBlockSource : public TStream {
  public:
-  TDataBlockSource(TStream* source, int64_t dataStart, int64_t dataEnd, bool loop)
-      : source_(source), start_(dataStart), end_(dataEnd), loop_(loop && dataEnd > dataStart) {}
+  TDataBlockSource(TStream* source, int64_t dataStart, int64_t dataEnd, bool loop, uint8_t silence)
+      : source_(source),
+        start_(dataStart),
+        end_(dataEnd),
+        loop_(source && loop && dataEnd > dataStart),
+        silence_(silence) {}
 
   std::size_t Read(void* buffer, std::size_t count) override {
     auto* out = static_cast<uint8_t*>(buffer);
@@ -114,7 +119,7 @@ class TDataBlockSource : public TStream {
         continue;
       }
       silent_ = true;
-      std::memset(out + done, 0, count - done);
+      std::memset(out + done, silence_, count - done);
       done = count;
     }
     return done;
@@ -131,6 +136,7 @@ class TDataBlockSource : public TStream {
   bool wrapped_ = false;
   bool silent_ = false;
   uint64_t passBytes_ = 0;
+  uint8_t silence_;
 };
 
 // Samples of a PCM byte run, read in chunks; bytes the source does not hold
@@ -395,8 +401,13 @@ void TWaveReader::EncodeADPCM(TBitsEngine& be, TStream& src, int64_t count, uint
 
 void TWaveReader::WritePCMBlock(TBitsEngine& be, int32_t count, uint8_t codeBits, bool loop) {
   int64_t n = std::max<int32_t>(count, 0);
-  TDataBlockSource src(stream_.get(), DataOffset, int64_t(DataEnd()), loop);
-  if (codeBits == 0) {
+  // Past the data end without loop the block is filled with silence: zero
+  // bytes for 16-bit samples, 0x80 for unsigned 8-bit ones (a zero byte
+  // there would be full negative amplitude and click).
+  const bool raw = codeBits == 0;
+  const bool eightBit = raw ? BitsPerSample == 8 : BitsPerSample != 16;
+  TDataBlockSource src(stream_.get(), DataOffset, int64_t(DataEnd()), loop, eightBit ? 0x80 : 0x00);
+  if (raw) {
     uint8_t buf[16384];
     while (n > 0) {
       std::size_t k = static_cast<std::size_t>(std::min<int64_t>(n, sizeof buf));

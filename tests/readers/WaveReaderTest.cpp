@@ -226,7 +226,10 @@ TEST(WaveReader, RawPcmBlocksPadOrLoopAtTheDataEnd) {
     std::vector<const char*> blocks;
   };
   const Case cases[] = {
-      {"no loop", false, 4, {"01 02 03 04", "05 06 07 08", "09 0A 00 00", "00 00 00 00"}},
+      {"no loop: 8-bit silence",
+       false,
+       4,
+       {"01 02 03 04", "05 06 07 08", "09 0A 80 80", "80 80 80 80"}},
       {"loop", true, 4, {"01 02 03 04", "05 06 07 08", "09 0A 01 02", "03 04 05 06"}},
       {"loop, block beyond the data",
        true,
@@ -240,6 +243,14 @@ TEST(WaveReader, RawPcmBlocksPadOrLoopAtTheDataEnd) {
       EXPECT_EQ(ToHex(got), expected) << c.name;
     }
   }
+}
+
+TEST(WaveReader, Raw16BitBlockIsPaddedWithZeroBytes) {
+  auto r = WaveFromBytes(PcmWave(1, 8000, 16, Hex("01 02 03 04 05 06")));
+  EXPECT_EQ(ToHex(WriteWith([&](TBitsEngine& be) { r->WritePCMBlock(be, 4, 0, false); })),
+            "01 02 03 04");
+  EXPECT_EQ(ToHex(WriteWith([&](TBitsEngine& be) { r->WritePCMBlock(be, 4, 0, false); })),
+            "05 06 00 00");
 }
 
 TEST(WaveReader, PcmBlockAsAdpcmHasItsOwnCodeSize) {
@@ -258,10 +269,21 @@ TEST(WaveReader, ReaderWithoutDataWritesSilence) {
   TWaveReader r;
   EXPECT_EQ(ToHex(WriteWith([&](TBitsEngine& be) { r.WritePCMBlock(be, 3, 0, true); })),
             "00 00 00");
+  // A format this reader cannot write keeps no stream, even with data.
+  Bytes floatChunks = Chunk("fmt ", PcmFormat(1, 8000, 32, 3));
+  Append(floatChunks, Chunk("data", Bytes(64, 0x3F)));
+  auto floats = WaveFromBytes(RiffWave(floatChunks));
+  EXPECT_EQ(floats->FormatTag, 3);
+  EXPECT_EQ(floats->SampleCount, 16u);
+  EXPECT_EQ(floats->Stream(), nullptr);
+  EXPECT_EQ(ToHex(WriteWith([&](TBitsEngine& be) { floats->WritePCMBlock(be, 3, 0, true); })),
+            "00 00 00");
+  EXPECT_EQ(ToHex(WriteWith([&](TBitsEngine& be) { floats->WritePCMBlock(be, 2, 2, true); })),
+            "00 00 00 00");
   auto empty = WaveFromBytes(PcmWave(1, 8000, 8, Bytes()));
   ASSERT_NE(empty->Stream(), nullptr);
   EXPECT_EQ(ToHex(WriteWith([&](TBitsEngine& be) { empty->WritePCMBlock(be, 2, 0, true); })),
-            "00 00");
+            "80 80");  // 8-bit silence
 }
 
 }  // namespace
