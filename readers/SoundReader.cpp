@@ -257,7 +257,8 @@ void TWaveReader::ReadWaveParams(TStream& stream) {
   DataSize = chunks.Data.Size;
 
   uint8_t fmt[WAVE_FORMAT_KEEP] = {};
-  std::memcpy(fmt, chunks.FormatBytes.data(), chunks.FormatBytes.size());
+  if (!chunks.FormatBytes.empty())
+    std::memcpy(fmt, chunks.FormatBytes.data(), chunks.FormatBytes.size());
   FormatTag = LE16(fmt);
   auto takeCommon = [&] {
     Channels = LE16(fmt + 2);
@@ -323,7 +324,10 @@ void TWaveReader::ReadMPEGStream(TStream& stream, bool asFile) {
   Channels = m.FirstFrame.ModeID == MPEG_CM_MONO ? 1 : 2;
   SampleRate = m.SampleRate();
   BitsPerSample = 16;
-  SampleCount = static_cast<uint32_t>(std::nearbyint(double(SampleRate) * m.Duration()));
+  // A VBR header may declare any frame count: the sample count is held to
+  // what 32 bits can say.
+  double samples = std::nearbyint(double(SampleRate) * m.Duration());
+  SampleCount = static_cast<uint32_t>(std::clamp(samples, 0.0, double(UINT32_MAX)));
   MP3FrameSize = m.FirstFrame.Size;
   MP3FrameCount = static_cast<uint16_t>(m.FrameCount());
   MP3BitRate = m.BitRate();
