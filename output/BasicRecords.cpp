@@ -5,16 +5,22 @@
 
 // ---------------------------------------------------------------- TSWFRect
 
-void TSWFRect::Assign(const TSWFRect& source) { *this = source; }
+void TSWFRect::Assign(const TSWFRect& source) {
+  *this = source;
+}
 
 void TSWFRect::Normalize(int which) {
   if ((which & 1) && Xmin > Xmax) std::swap(Xmin, Xmax);
   if ((which & 2) && Ymin > Ymax) std::swap(Ymin, Ymax);
 }
 
-TSWFRectRec TSWFRect::GetRec() const { return TSWFRectRec{Xmin, Xmax, Ymin, Ymax}; }
+TSWFRectRec TSWFRect::GetRec() const {
+  return TSWFRectRec{Xmin, Xmax, Ymin, Ymax};
+}
 
-TRect TSWFRect::GetRect() const { return TRect{Xmin, Ymin, Xmax, Ymax}; }
+TRect TSWFRect::GetRect() const {
+  return TRect{Xmin, Ymin, Xmax, Ymax};
+}
 
 void TSWFRect::SetRec(const TSWFRectRec& rec) {
   Xmin = rec.Xmin;
@@ -40,7 +46,9 @@ void TSWFRGB::SetRGB(const TSWFRGBRec& rec) {
   B = rec.B;
 }
 
-void TSWFRGB::Assign(const TSWFRGB& source) { SetRGB(source.GetRGB()); }
+void TSWFRGB::Assign(const TSWFRGB& source) {
+  SetRGB(source.GetRGB());
+}
 
 void TSWFRGBA::SetRGB(const TSWFRGBRec& rec) {
   TSWFRGB::SetRGB(rec);
@@ -73,16 +81,34 @@ void TSWFRGBA::SetRGBA(uint32_t color) {
 
 // ---------------------------------------------------------------- colour transform
 
-static int32_t ClampAdd(int32_t v) { return std::clamp(v, -255, 255); }
-static int32_t ClampMult(int32_t v) { return std::clamp(v, 0, 256); }
+static int32_t ClampAdd(int32_t v) {
+  return std::clamp(v, -255, 255);
+}
+static int32_t ClampMult(int32_t v) {
+  return std::clamp(v, 0, 256);
+}
 
-void TSWFColorTransform::SetAddR(int32_t v) { AddR = ClampAdd(v), HasAdd = true; }
-void TSWFColorTransform::SetAddG(int32_t v) { AddG = ClampAdd(v), HasAdd = true; }
-void TSWFColorTransform::SetAddB(int32_t v) { AddB = ClampAdd(v), HasAdd = true; }
-void TSWFColorTransform::SetAddA(int32_t v) { AddA = ClampAdd(v), HasAdd = true, HasAlpha = true; }
-void TSWFColorTransform::SetMultR(int32_t v) { MultR = ClampMult(v), HasMult = true; }
-void TSWFColorTransform::SetMultG(int32_t v) { MultG = ClampMult(v), HasMult = true; }
-void TSWFColorTransform::SetMultB(int32_t v) { MultB = ClampMult(v), HasMult = true; }
+void TSWFColorTransform::SetAddR(int32_t v) {
+  AddR = ClampAdd(v), HasAdd = true;
+}
+void TSWFColorTransform::SetAddG(int32_t v) {
+  AddG = ClampAdd(v), HasAdd = true;
+}
+void TSWFColorTransform::SetAddB(int32_t v) {
+  AddB = ClampAdd(v), HasAdd = true;
+}
+void TSWFColorTransform::SetAddA(int32_t v) {
+  AddA = ClampAdd(v), HasAdd = true, HasAlpha = true;
+}
+void TSWFColorTransform::SetMultR(int32_t v) {
+  MultR = ClampMult(v), HasMult = true;
+}
+void TSWFColorTransform::SetMultG(int32_t v) {
+  MultG = ClampMult(v), HasMult = true;
+}
+void TSWFColorTransform::SetMultB(int32_t v) {
+  MultB = ClampMult(v), HasMult = true;
+}
 void TSWFColorTransform::SetMultA(int32_t v) {
   MultA = ClampMult(v), HasMult = true, HasAlpha = true;
 }

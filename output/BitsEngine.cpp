@@ -1,20 +1,31 @@
 #include "output/BitsEngine.h"
 
 #include <cstring>
+#include <typeinfo>
 
 #include "platform/TextConv.h"
 
 TBitsEngine::TBitsEngine(TStream& stream)
-    : Stream(stream), memory_(dynamic_cast<TMemoryStream*>(&stream)) {}
+    : Stream(stream),
+      memory_(dynamic_cast<TMemoryStream*>(&stream)),
+      appendTo_(typeid(stream) == typeid(TMemoryStream) ? memory_ : nullptr) {}
 
 inline void TBitsEngine::EmitByte(uint8_t b) {
-  if (memory_)
-    memory_->Write(&b, 1);
+  if (appendTo_)
+    appendTo_->PutByte(b);
   else
     Stream.Write(&b, 1);
 }
 
-void TBitsEngine::WriteBits(uint32_t value, int count) {
+inline void TBitsEngine::EmitBytes(const uint8_t* bytes, int count) {
+  if (appendTo_) {
+    for (int i = 0; i < count; ++i) appendTo_->PutByte(bytes[i]);
+  } else {
+    Stream.Write(bytes, static_cast<std::size_t>(count));
+  }
+}
+
+void TBitsEngine::WriteBitsSpill(uint32_t value, int count) {
   if (count <= 0) return;
   if (count < 32) value &= (1u << count) - 1u;
   // Pending bits plus the new ones fit in 39 bits.
@@ -44,16 +55,18 @@ void TBitsEngine::WriteUI8(uint8_t b) {
 void TBitsEngine::WriteUI16(uint16_t v) {
   AlignBits(true);
   uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
-  Stream.Write(b, 2);
+  EmitBytes(b, 2);
 }
 
 void TBitsEngine::WriteUI32(uint32_t v) {
   AlignBits(true);
   uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-  Stream.Write(b, 4);
+  EmitBytes(b, 4);
 }
 
-void TBitsEngine::WriteFixed(double v) { WriteUI32(static_cast<uint32_t>(FloatToFixed(v))); }
+void TBitsEngine::WriteFixed(double v) {
+  WriteUI32(static_cast<uint32_t>(FloatToFixed(v)));
+}
 
 void TBitsEngine::WriteFloat(float v) {
   uint32_t u;
@@ -71,12 +84,12 @@ void TBitsEngine::WriteDouble(double v) {
 
 void TBitsEngine::WriteRGB(uint32_t color) {
   uint8_t b[3] = {uint8_t(color), uint8_t(color >> 8), uint8_t(color >> 16)};
-  Stream.Write(b, 3);
+  EmitBytes(b, 3);
 }
 
 void TBitsEngine::WriteRGBA(uint32_t color) {
   uint8_t b[4] = {uint8_t(color), uint8_t(color >> 8), uint8_t(color >> 16), uint8_t(color >> 24)};
-  Stream.Write(b, 4);
+  EmitBytes(b, 4);
 }
 
 void TBitsEngine::WriteRect(const TSWFRectRec& r) {
@@ -89,7 +102,9 @@ void TBitsEngine::WriteRect(const TSWFRectRec& r) {
   AlignBits(true);
 }
 
-void TBitsEngine::WriteBounds(const TRect& r) { WriteRect(NormalizeRect(r, false)); }
+void TBitsEngine::WriteBounds(const TRect& r) {
+  WriteRect(NormalizeRect(r, false));
+}
 
 void TBitsEngine::WriteMatrix(const TSWFMatrixRec& m) {
   WriteBit(m.HasScale);
@@ -117,8 +132,7 @@ void TBitsEngine::WriteMatrix(const TSWFMatrixRec& m) {
 
 void TBitsEngine::WriteColorTransform(const TSWFCXFormRec& c) {
   uint32_t addBits = 0, multBits = 0;
-  if (c.HasAdd)
-    addBits = BitsNeeded(MaxAbs(c.AddR, c.AddG, c.AddB, c.HasAlpha ? c.AddA : 0), 1);
+  if (c.HasAdd) addBits = BitsNeeded(MaxAbs(c.AddR, c.AddG, c.AddB, c.HasAlpha ? c.AddA : 0), 1);
   if (c.HasMult)
     multBits = BitsNeeded(MaxAbs(c.MultR, c.MultG, c.MultB, c.HasAlpha ? c.MultA : 0), 1);
   int n = static_cast<int>(addBits > multBits ? addBits : multBits);
@@ -152,7 +166,9 @@ void TBitsEngine::WriteString(const std::string& text, bool addTerminator, bool 
   if (addTerminator) WriteUI8(0);
 }
 
-void TBitsEngine::WriteBytes(const void* data, std::size_t count) { Stream.Write(data, count); }
+void TBitsEngine::WriteBytes(const void* data, std::size_t count) {
+  Stream.Write(data, count);
+}
 
 // ---------------------------------------------------------------- reading
 
@@ -178,7 +194,9 @@ int32_t TBitsEngine::ReadSignedBits(int count) {
   return static_cast<int32_t>(v);
 }
 
-uint8_t TBitsEngine::ReadUI8() { return Stream.ReadByte(); }
+uint8_t TBitsEngine::ReadUI8() {
+  return Stream.ReadByte();
+}
 
 uint16_t TBitsEngine::ReadUI16() {
   uint8_t b[2];
@@ -192,7 +210,9 @@ uint32_t TBitsEngine::ReadUI32() {
   return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
 }
 
-float TBitsEngine::ReadFixed() { return FixedToFloat(static_cast<int32_t>(ReadUI32())); }
+float TBitsEngine::ReadFixed() {
+  return FixedToFloat(static_cast<int32_t>(ReadUI32()));
+}
 
 float TBitsEngine::ReadFloat() {
   uint32_t u = ReadUI32();
@@ -217,7 +237,9 @@ TSWFRGBRec TBitsEngine::ReadRGB() {
   return TSWFRGBRec{b[0], b[1], b[2]};
 }
 
-uint32_t TBitsEngine::ReadRGBA() { return ReadUI32(); }
+uint32_t TBitsEngine::ReadRGBA() {
+  return ReadUI32();
+}
 
 TRect TBitsEngine::ReadRect() {
   int n = static_cast<int>(ReadBits(5));
@@ -299,6 +321,8 @@ std::string TBitsEngine::ReadString() {
 
 std::string TBitsEngine::ReadFixedString(int length) {
   if (length <= 0) return "";
+  // Nothing is allocated for bytes the stream does not hold.
+  if (length > Stream.Remaining()) throw EStreamError("Stream read error");
   std::string s(static_cast<std::size_t>(length), '\0');
   Stream.ReadBuffer(s.data(), s.size());
   std::size_t z = s.find('\0');
@@ -306,4 +330,6 @@ std::string TBitsEngine::ReadFixedString(int length) {
   return s;
 }
 
-void TBitsEngine::ReadBytes(void* data, std::size_t count) { Stream.ReadBuffer(data, count); }
+void TBitsEngine::ReadBytes(void* data, std::size_t count) {
+  Stream.ReadBuffer(data, count);
+}

@@ -21,7 +21,15 @@ class TBitsEngine {
   uint8_t BitCount = 0;
 
   // ---- writing
-  void WriteBits(uint32_t value, int count);
+  void WriteBits(uint32_t value, int count) {
+    // Short fields that do not complete a byte stay in the accumulator.
+    if (count > 0 && BitCount + count < 8) {
+      BitBuffer = static_cast<uint8_t>((BitBuffer << count) | (value & ((1u << count) - 1u)));
+      BitCount = static_cast<uint8_t>(BitCount + count);
+      return;
+    }
+    WriteBitsSpill(value, count);
+  }
   void WriteBit(bool flag) { WriteBits(flag ? 1u : 0u, 1); }
   void AlignBits(bool pad = true);
   void WriteUI8(uint8_t b);
@@ -67,6 +75,11 @@ class TBitsEngine {
   void ReadBytes(void* data, std::size_t count);
 
  private:
+  void WriteBitsSpill(uint32_t value, int count);
   void EmitByte(uint8_t b);
+  void EmitBytes(const uint8_t* bytes, int count);
   TMemoryStream* memory_;  // fast path when the stream is in memory
+  // Set when the stream is a plain TMemoryStream (not a subclass that may
+  // change how writes behave): completed bytes are appended directly.
+  TMemoryStream* appendTo_;
 };

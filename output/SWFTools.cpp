@@ -35,19 +35,26 @@ int32_t MaxAbs(int32_t a, int32_t b, int32_t c, int32_t d) {
 
 bool BitIsSet(uint16_t value, int n) { return n >= 1 && n <= 16 && ((value >> (n - 1)) & 1) != 0; }
 
-int32_t FloatToFixed(double x) {
-  return static_cast<int32_t>(static_cast<int64_t>(std::trunc(x * 65536.0)));
+// The integer part of x modulo 2^bits, without the undefined conversion of
+// values beyond the integer range (NaN gives 0).
+static uint64_t TruncWrapped(double x, int bits) {
+  if (!std::isfinite(x)) return 0;
+  double t = std::fmod(std::trunc(x), std::ldexp(1.0, bits));
+  return static_cast<uint64_t>(static_cast<int64_t>(t));
 }
+
+int32_t FloatToFixed(double x) { return static_cast<int32_t>(TruncWrapped(x * 65536.0, 32)); }
 
 float FixedToFloat(int32_t value) { return static_cast<float>(value / 65536.0); }
 
 int64_t RoundHalfEven(double x) { return static_cast<int64_t>(std::nearbyint(x)); }
 
 uint16_t FloatToFixed8(double x) {
+  if (!std::isfinite(x)) return 0;
   double t = std::trunc(x);
   double frac = x - t;
-  int64_t v = static_cast<int64_t>(t) * 256 + RoundHalfEven(frac * 256.0);
-  return static_cast<uint16_t>(static_cast<uint64_t>(v) & 0xFFFF);
+  uint64_t v = TruncWrapped(t, 16) * 256 + static_cast<uint64_t>(RoundHalfEven(frac * 256.0));
+  return static_cast<uint16_t>(v & 0xFFFF);
 }
 
 float Fixed8ToFloat(uint16_t value) {

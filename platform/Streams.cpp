@@ -170,7 +170,9 @@ bool FileExists(const std::string& fileName) {
   return stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool DeleteFile(const std::string& fileName) { return unlink(fileName.c_str()) == 0; }
+bool DeleteFile(const std::string& fileName) {
+  return unlink(fileName.c_str()) == 0;
+}
 
 std::string ExtractFileExt(const std::string& fileName) {
   std::size_t slash = fileName.find_last_of('/');

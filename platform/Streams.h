@@ -82,6 +82,16 @@ class TMemoryStream : public TStream {
     data_.clear();
     pos_ = 0;
   }
+  // Same effect as Write(&b, 1), without the call when the position is at
+  // the end (the case of writers that only append).
+  void PutByte(uint8_t b) {
+    if (pos_ == data_.size()) {
+      data_.push_back(b);
+      ++pos_;
+    } else {
+      TMemoryStream::Write(&b, 1);
+    }
+  }
   // Reserves room for at least n bytes without changing the size.
   void Reserve(std::size_t n) { data_.reserve(n); }
   void LoadFromFile(const std::string& fileName);

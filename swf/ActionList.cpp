@@ -10,6 +10,10 @@
 #include "swf/ActionByteCode.h"
 
 namespace {
+TSWFOffsetMarker* AsMarker(TSWFAction* a) {
+  return a->ActionCode == act::OffsetMarker ? dynamic_cast<TSWFOffsetMarker*>(a) : nullptr;
+}
+
 [[noreturn]] void IndexOutOfBounds(std::size_t index) {
   throw EFlashError("List index out of bounds (" + std::to_string(index) + ")");
 }
@@ -39,7 +43,7 @@ std::ptrdiff_t TSWFActionList::IndexOf(const TSWFAction* action) const {
 TSWFAction* TSWFActionList::Insert(std::size_t index, std::unique_ptr<TSWFAction> action) {
   if (index > items_.size()) IndexOutOfBounds(index);
   if (!action) throw EFlashError("Cannot add a missing action to a list");
-  if (auto* m = dynamic_cast<TSWFOffsetMarker*>(action.get())) m->Placed = true;
+  if (auto* m = AsMarker(action.get())) m->Placed = true;
   TSWFAction* p = action.get();
   items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), std::move(action));
   return p;
@@ -59,7 +63,7 @@ std::unique_ptr<TSWFAction> TSWFActionList::Extract(std::size_t index) {
   if (index >= items_.size()) IndexOutOfBounds(index);
   std::unique_ptr<TSWFAction> a = std::move(items_[index]);
   items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
-  if (auto* m = dynamic_cast<TSWFOffsetMarker*>(a.get())) m->Placed = false;
+  if (auto* m = AsMarker(a.get())) m->Placed = false;
   return a;
 }
 
@@ -147,94 +151,152 @@ int64_t ActionSize(const TSWFAction& a) {
   return int64_t(a.Length) + 3;
 }
 
-struct TLabelWalk {
-  TSWFActionList& list;
-  std::size_t first;  // first action of this read
-  int counter = 0;
-
-  // Puts m where offset, counted from the end of the action at index i,
-  // points. Returns true when m went in before that action.
-  bool PlaceLabel(std::size_t i, TSWFOffsetMarker* m, int64_t offset) {
-    m->Active = false;
-    if (offset == 0) return false;
-    // A marker already in a list (a list read onto itself) stays where it is.
-    if (!m->HeldByReferrer()) return false;
-    int64_t j = offset < 0 ? int64_t(i) + 1 : int64_t(i);
-    int64_t r = offset;
-    int64_t count = int64_t(list.Count());
-    bool ok = true;
-    while (r != 0) {
-      if (r > 0) {
-        if (++j >= count) {
-          ok = false;
-          break;
-        }
-        r -= ActionSize(*list[j]);
-        if (r < 0) ok = false;
-      } else {
-        if (--j < int64_t(first)) {
-          ok = false;
-          break;
-        }
-        r += ActionSize(*list[j]);
-        if (r > 0) ok = false;
-      }
-      if (!ok) break;
-    }
-    if (!ok) {
-      m->Label = "Error Size offset: " + std::to_string(offset);
-      m->Placed = false;
-      return false;
-    }
-    if (m->Label.empty()) m->Label = "label " + std::to_string(++counter);
-    std::size_t at = j > int64_t(i) ? std::size_t(j + 1) : std::size_t(j);
-    list.PlaceMarker(at, *m, m->IsBackward);
-    return at <= i;
+// Turns the byte counts of the actions read into labelled markers. The walk
+// looks at the actions read, in order; markers count 0 bytes, so a count
+// always lands next to an action read. A marker reached going forward goes
+// right after the action it lands on (ahead of markers already there), one
+// reached going backward right before its action (behind markers already
+// there). The markers are collected with their places and the list is
+// rebuilt once.
+class TLabelWalk {
+ public:
+  TLabelWalk(TSWFActionList& list, std::size_t first)
+      : list_(list), first_(first), n_(list.Count() - first) {
+    actions_.reserve(n_);
+    for (std::size_t k = 0; k < n_; ++k) actions_.push_back(list[first + k]);
   }
 
   void Run() {
-    std::size_t i = first;
-    while (i < list.Count()) {
-      TSWFAction* a = list[i];
-      bool before = false;
-      if (auto* jump = dynamic_cast<TSWFActionJump*>(a)) {
+    bool placed = false;
+    for (std::size_t i = 0; i < n_; ++i) placed |= LabelAction(i);
+    if (!placed) return;
+    std::sort(placed_.begin(), placed_.end(), [](const TPlaced& a, const TPlaced& b) {
+      return a.gap != b.gap ? a.gap < b.gap : a.order < b.order;
+    });
+    std::vector<std::unique_ptr<TSWFAction>> read(n_);
+    for (std::size_t k = n_; k-- > 0;) read[k] = list_.Extract(first_ + k);
+    auto next = placed_.begin();
+    for (std::size_t k = 0; k <= n_; ++k) {
+      for (; next != placed_.end() && next->gap == k; ++next) list_.Add(std::move(next->marker));
+      if (k < n_) list_.Add(std::move(read[k]));
+    }
+  }
+
+ private:
+  TSWFActionList& list_;
+  std::size_t first_;
+  std::size_t n_;
+  std::vector<TSWFAction*> actions_;
+  // A marker to insert before the gap-th action read (gap n_: at the end);
+  // order sorts the markers of one gap.
+  struct TPlaced {
+    std::size_t gap;
+    int64_t order;
+    std::unique_ptr<TSWFAction> marker;
+  };
+  std::vector<TPlaced> placed_;
+  int64_t sequence_ = 0;
+  int counter_ = 0;
+
+  // Labels the branches of action i; true when a marker was placed.
+  bool LabelAction(std::size_t i) {
+    TSWFAction* a = actions_[i];
+    switch (a->ActionCode) {
+      case act::Jump:
+      case act::If: {
+        auto* jump = static_cast<TSWFActionJump*>(a);
         TSWFOffsetMarker* m = jump->GetMarker();
         m->IsBackward = jump->BranchOffset < 0;
-        before = PlaceLabel(i, m, jump->BranchOffset);
-      } else if (auto* f = dynamic_cast<TSWFActionDefineFunction*>(a)) {
+        return PlaceLabel(i, m, jump->BranchOffset);
+      }
+      case act::DefineFunction: {
+        auto* f = static_cast<TSWFActionDefineFunction*>(a);
         TSWFOffsetMarker* m = f->GetMarker();
         m->IsBackward = false;
-        before = PlaceLabel(i, m, f->CodeSize);
-      } else if (auto* f2 = dynamic_cast<TSWFActionDefineFunction2*>(a)) {
-        TSWFOffsetMarker* m = f2->GetMarker();
+        return PlaceLabel(i, m, f->CodeSize);
+      }
+      case act::DefineFunction2: {
+        auto* f = static_cast<TSWFActionDefineFunction2*>(a);
+        TSWFOffsetMarker* m = f->GetMarker();
         m->IsBackward = false;
-        before = PlaceLabel(i, m, f2->CodeSize);
-      } else if (auto* w = dynamic_cast<TSWFActionWith*>(a)) {
+        return PlaceLabel(i, m, f->CodeSize);
+      }
+      case act::With: {
+        auto* w = static_cast<TSWFActionWith*>(a);
         TSWFOffsetMarker* m = w->GetMarker();
         m->IsBackward = false;
-        before = PlaceLabel(i, m, w->Size);
-      } else if (auto* t = dynamic_cast<TSWFActionTry*>(a)) {
-        std::string n = std::to_string(++counter);
+        return PlaceLabel(i, m, w->Size);
+      }
+      case act::Try: {
+        auto* t = static_cast<TSWFActionTry*>(a);
+        std::string n = std::to_string(++counter_);
+        bool placed = false;
         TSWFTryOffsetMarker* tm = t->GetTryMarker();
         tm->IsBackward = false;
         tm->Label = "Try " + n;
-        PlaceLabel(i, tm, t->TrySize);
+        placed |= PlaceLabel(i, tm, t->TrySize);
         if (t->HasCatchBlock) {
           TSWFTryOffsetMarker* cm = t->GetCatchMarker();
           cm->IsBackward = false;
           cm->Label = "Catch " + n;
-          PlaceLabel(i, cm, int64_t(t->TrySize) + t->CatchSize);
+          placed |= PlaceLabel(i, cm, int64_t(t->TrySize) + t->CatchSize);
         }
         if (t->HasFinallyBlock) {
           TSWFTryOffsetMarker* fm = t->GetFinallyMarker();
           fm->IsBackward = false;
           fm->Label = "Finally " + n;
-          PlaceLabel(i, fm,
-                     int64_t(t->TrySize) + (t->HasCatchBlock ? t->CatchSize : 0) + t->FinallySize);
+          placed |= PlaceLabel(
+              i, fm, int64_t(t->TrySize) + (t->HasCatchBlock ? t->CatchSize : 0) + t->FinallySize);
         }
+        return placed;
       }
-      i += before ? 2 : 1;
+      default:
+        return false;
     }
+  }
+
+  // Puts m where offset, counted from the end of action i, points.
+  bool PlaceLabel(std::size_t i, TSWFOffsetMarker* m, int64_t offset) {
+    // Markers made by reading are labels only: the actions keep their counts.
+    m->Active = false;
+    if (offset == 0 || !m->HeldByReferrer()) return false;
+    int64_t j = int64_t(i);
+    int64_t r = offset;
+    bool ok = true;
+    if (r > 0) {
+      while (r > 0) {
+        if (++j >= int64_t(n_)) {
+          ok = false;
+          break;
+        }
+        r -= ActionSize(*actions_[j]);
+      }
+    } else {
+      ++j;
+      while (r < 0) {
+        if (--j < 0) {
+          ok = false;
+          break;
+        }
+        r += ActionSize(*actions_[j]);
+      }
+    }
+    if (!ok || r != 0) {
+      m->Label = "Error Size offset: " + std::to_string(offset);
+      m->Placed = false;
+      return false;
+    }
+    if (m->Label.empty()) m->Label = "label " + std::to_string(++counter_);
+    std::unique_ptr<TSWFAction> owned = m->ReleaseFromReferrer();
+    m->Placed = true;
+    // Later markers go ahead of earlier ones after an action, behind them
+    // before an action.
+    ++sequence_;
+    if (offset > 0)
+      placed_.push_back({std::size_t(j + 1), -sequence_, std::move(owned)});
+    else
+      placed_.push_back({std::size_t(j), sequence_, std::move(owned)});
+    return true;
   }
 };
 
@@ -266,7 +328,7 @@ void ReadActionList(TBitsEngine& be, TSWFActionList& list, uint32_t size) {
     throw;
   }
   in.SetPosition(start + region.Position());
-  TLabelWalk{list, first}.Run();
+  TLabelWalk(list, first).Run();
 }
 
 // ---------------------------------------------------------------- copying

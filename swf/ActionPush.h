@@ -1,6 +1,7 @@
 // The Push action (0x96) and its dynamically typed values.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -66,7 +67,10 @@ class TSWFActionPush : public TSWFAction4 {
   // constant8 or constant16 value is added as an integer and then given its
   // kind with GetValueInfo(i).SetValueType(kind).
   int AddValue(const TPushValue& value);
-  int AddValue(const char* text) { return AddValue(TPushValue(std::string(text))); }
+  template <std::size_t N>
+  int AddValue(const char (&text)[N]) {
+    return AddValue(TPushValue(std::string(text)));
+  }
   // Throws EFlashError for an index out of range.
   TPushValueInfo& GetValueInfo(uint16_t index);
   TPushValue GetValue(uint16_t index) const;

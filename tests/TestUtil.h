@@ -46,7 +46,9 @@ inline std::string ToHex(const Bytes& bytes) {
   return s;
 }
 
-inline Bytes StringBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+inline Bytes StringBytes(const std::string& s) {
+  return Bytes(s.begin(), s.end());
+}
 
 // Runs fn(engine) over a fresh memory stream and returns what was written
 // (aligned at the end).

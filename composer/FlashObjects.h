@@ -1,0 +1,8 @@
+// The movie composer: the movie and the composer objects that turn
+// themselves into tags.
+#pragma once
+
+#include "composer/ActionScript.h"
+#include "composer/FlashObject.h"
+#include "composer/Movie.h"
+#include "composer/Placement.h"
