@@ -75,16 +75,31 @@ class TSWFClipActionRecord : public TSWFActionList {
 
 class TSWFClipActions {
  public:
+  // The records in writing order.
+  std::vector<std::unique_ptr<TSWFClipActionRecord>> Records;
   // Every record's events, as written before the records.
   TSWFClipEvents AllEventFlags = 0;
 
   // AllEventFlags := the source's, then copies of the source's records are
   // appended to the own ones.
   void Assign(const TSWFClipActions& source);
+  // Reads the records that follow AllEventFlags, up to the closing flags
+  // (flags without any event), and appends them. The stream must end where
+  // the tag body ends: a record running past the end of the stream, or a
+  // stream ending before the closing flags, throws EFlashError. With
+  // parseActions the actions are parsed into action objects, else each
+  // record keeps them as one raw byte-code block without the end flag.
+  void ReadRecords(TBitsEngine& be, uint8_t version, bool parseActions);
+  // Writes CLIPACTIONS for an SWF version: the reserved UI16, AllEventFlags,
+  // the records that have an event and the closing flag. Each record's
+  // actions are followed by the end flag unless the last one is an explicit
+  // end action (code 0).
+  void Write(TBitsEngine& be, uint8_t version);
 
   // Makes a record with the events and SetKeyCode(key), appends it, adds its
   // events (with a KeyPress the key brought in) to AllEventFlags.
   TSWFClipActionRecord& AddRecord(TSWFClipEvents events, uint8_t key = 0);
+  // The record at index; throws EFlashError when out of range.
   TSWFClipActionRecord& GetRecord(int index);
   const TSWFClipActionRecord& GetRecord(int index) const;
   int Count() const { return static_cast<int>(Records.size()); }
@@ -92,18 +107,4 @@ class TSWFClipActions {
   bool HasWrittenRecords() const;
   // AllEventFlags and every record's events together.
   TSWFClipEvents UsedEvents() const;
-
-  // Writes CLIPACTIONS for an SWF version: the reserved UI16, AllEventFlags,
-  // the records that have an event and the closing flag.
-  void Write(TBitsEngine& be, uint8_t version);
-  // Reads records up to closing flags (flags without any event) and appends
-  // them. The
-  // stream must end where the tag body ends: a record running past the end
-  // of the stream, or a stream ending before the closing flags, throws
-  // EFlashError. With parseActions the actions are parsed into action
-  // objects, else each record keeps them as one raw byte-code block.
-  void ReadRecords(TBitsEngine& be, uint8_t version, bool parseActions);
-
-  // In writing order.
-  std::vector<std::unique_ptr<TSWFClipActionRecord>> Records;
 };
