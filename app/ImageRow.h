@@ -1,0 +1,23 @@
+// One row of the slide show's image list, and the folder scan that fills it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ImageRow {
+  std::string FileName;          // the file's name without folder
+  std::string DelayText = "6";   // display time in whole seconds, decimal text
+  std::string Folder;            // the file's folder, ending with '/'
+
+  std::string FullPath() const { return Folder + FileName; }
+  // A new row for a full path: name and folder split at the last '/',
+  // delay "6". A bare name gets the current folder "./".
+  static ImageRow FromPath(const std::string& path);
+};
+
+// Appends to list the full paths of the image files (".png", ".gif", ".jpg",
+// ".jpeg", compared case-sensitively) in folder, then, when recursive, those of
+// its subfolders depth-first. Hidden files are taken; hidden folders (a name
+// that begins with a dot) are not entered. The folder's own entries are taken
+// in the order the file system lists them.
+void CollectImageFiles(const std::string& folder, bool recursive, std::vector<std::string>& list);
