@@ -351,6 +351,30 @@ TEST(Sound, PcmStreamBlocks) {
   }
 }
 
+TEST(Sound, MicrosoftAdpcmStreamWritesItsDecodedTail) {
+  // Two Microsoft ADPCM blocks of 2000 samples at 22050 Hz: at 20 frames per
+  // second (1102 samples a block) the file is read up after the second
+  // stream block, yet 1796 decoded samples are still to come: four blocks.
+  TempDir dir;
+  const int frames = 4000;
+  auto tone = Tone(frames, 1);
+  Bytes chunks = Chunk("fmt ", MsAdpcmFormat(1, 22050, 1006, 2000));
+  Append(chunks, Chunk("data", MsAdpcmData(tone, 1, 1006, 2000)));
+  TFlashSound s(nullptr, dir.Write("ms.wav", RiffWave(chunks)));
+  ASSERT_EQ(s.SoundFormat, SWF_SOUND_ADPCM);
+  s.Loop = false;
+  auto blocks = StreamBlocks(s, 20, 6);
+  ASSERT_EQ(blocks.size(), 4u);
+  std::vector<int16_t> played;
+  for (const auto& b : blocks) {
+    TDecoded d = DecodeSwfAdpcm(b.Body, false, 1102);
+    EXPECT_EQ(d.codeBits, 4);
+    played.insert(played.end(), d.samples.begin(), d.samples.end());
+  }
+  played.resize(frames);
+  EXPECT_GT(Snr(tone, played), 20);
+}
+
 TEST(Sound, EveryStreamHeadStartsTheSoundAgain) {
   TempDir dir;
   std::string wav = dir.Write("p.wav", PcmWave(2, 22050, 16, Pcm16(Tone(3000, 2))));
