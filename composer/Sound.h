@@ -78,10 +78,13 @@ class TFlashSound : public TFlashIDObject {
 
   // ---- stream sound
   // Fills the stream head for a movie running at frameRate frames per second
-  // and starts the stream from the beginning of the data.
+  // and starts the stream from the beginning of the data. Call it before the
+  // first block of every build.
   void FillStreamHead(TSWFSoundStreamHead& head, float frameRate);
   // Writes the stream block of one movie frame, or nothing when a PCM or
-  // ADPCM stream without Loop has used up its data.
+  // ADPCM stream without Loop has used up its data (or the sound has none).
+  // An MP3 stream without Loop that has written all its audio frames writes
+  // empty blocks.
   void WriteStreamBlock(TBitsEngine& be);
   // Writes the data of a DefineSound or SoundStreamBlock tag this sound made.
   void WriteSoundData(TSWFDataObject& tag, TBitsEngine& be);
