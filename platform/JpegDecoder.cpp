@@ -29,6 +29,7 @@ struct JpegJob {
   ErrorManager err;
   std::jmp_buf jump;
   std::string name;
+  std::size_t maxBytes = 0;
   std::string error;
   TDecodedImage image;
   std::vector<uint8_t> cmykRow;
@@ -76,9 +77,18 @@ bool DecodeInto(JpegJob* job, jpeg_decompress_struct* cinfo, const uint8_t* data
       cinfo->out_color_space = JCS_EXT_BGR;
       break;
   }
+  // Refuse oversized pictures before libjpeg allocates its buffers for them.
+  try {
+    CheckImageSize(cinfo->image_width, cinfo->image_height, bitCount, job->name, job->maxBytes);
+  } catch (const std::exception& e) {
+    job->error = e.what();
+    jpeg_destroy_decompress(cinfo);
+    return false;
+  }
   jpeg_start_decompress(cinfo);
   try {
-    job->image.Allocate(cinfo->output_width, cinfo->output_height, bitCount, job->name);
+    job->image.Allocate(cinfo->output_width, cinfo->output_height, bitCount, job->name,
+                        job->maxBytes);
     if (cmyk) job->cmykRow.resize(static_cast<std::size_t>(cinfo->output_width) * 4);
   } catch (const std::exception& e) {
     job->error = e.what();
@@ -109,9 +119,11 @@ bool DecodeInto(JpegJob* job, jpeg_decompress_struct* cinfo, const uint8_t* data
 
 }  // namespace
 
-TDecodedImage DecodeJpeg(const uint8_t* data, std::size_t size, const std::string& name) {
+TDecodedImage DecodeJpeg(const uint8_t* data, std::size_t size, const std::string& name,
+                         std::size_t maxBytes) {
   auto job = std::make_unique<JpegJob>();
   job->name = name;
+  job->maxBytes = maxBytes;
   jpeg_decompress_struct cinfo{};
   if (!DecodeInto(job.get(), &cinfo, data, size)) {
     if (job->error.rfind("Cannot read image", 0) == 0) throw EFlashError(job->error);
