@@ -283,3 +283,23 @@ TEST(BMPReaderFile, LoadFromFileAndMissingFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BMPReaderDepths, AllZeroMasksMeanTheUsualLayout) {
+  for (uint16_t bits : {16, 32}) {
+    BmpSpec s;
+    s.Width = 1;
+    s.Height = 1;
+    s.BitCount = bits;
+    s.Compression = BI_BITFIELDS;
+    s.Masks = {0, 0, 0};
+    s.Data = Hex("30 20 10 80");
+    TBMPReader r;
+    LoadBytes(r, MakeBmp(s));
+    EXPECT_EQ(ToHex(Bytes(r.Row(0), r.Row(0) + 4)), "30 20 10 80") << bits;
+    EXPECT_EQ(r.RedBits(), bits == 16 ? 5 : 8) << bits;
+  }
+}
+
+}  // namespace
