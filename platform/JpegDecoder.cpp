@@ -27,6 +27,7 @@ struct ErrorManager {
 
 struct JpegJob {
   ErrorManager err;
+  jpeg_progress_mgr progress;
   std::jmp_buf jump;
   std::string name;
   std::size_t maxBytes = 0;
@@ -47,6 +48,19 @@ void OnError(j_common_ptr cinfo) {
 
 void OnMessage(j_common_ptr) {}
 
+// A progressive file may repeat its scans without end; real files have a
+// handful, so many hundreds mean a damaged or hostile file.
+constexpr int MAX_SCANS = 500;
+
+void OnProgress(j_common_ptr cinfo) {
+  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (d->input_scan_number > MAX_SCANS) {
+    JpegJob* job = reinterpret_cast<ErrorManager*>(cinfo->err)->job;
+    job->error = "the JPEG data has more than " + std::to_string(MAX_SCANS) + " scans";
+    (*cinfo->err->error_exit)(cinfo);
+  }
+}
+
 bool DecodeInto(JpegJob* job, jpeg_decompress_struct* cinfo, const uint8_t* data,
                 std::size_t size) {
   cinfo->err = jpeg_std_error(&job->err.pub);
@@ -58,6 +72,8 @@ bool DecodeInto(JpegJob* job, jpeg_decompress_struct* cinfo, const uint8_t* data
     return false;
   }
   jpeg_create_decompress(cinfo);
+  job->progress.progress_monitor = OnProgress;
+  cinfo->progress = &job->progress;
   jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(cinfo, TRUE);
 
