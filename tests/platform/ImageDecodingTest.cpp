@@ -361,6 +361,21 @@ TEST(ImageLoaderJpeg, ColourAndGreyJpegs) {
   EXPECT_EQ(r.Palette()[180].Green, 180);
 }
 
+TEST(ImageLoaderJpeg, AdobeCmykBecomesRgb) {
+  // Adobe files store the inks inverted: 255 is no ink.
+  std::vector<Bytes> rows(8);
+  for (Bytes& row : rows) {
+    for (int x = 0; x < 8; ++x) row.insert(row.end(), {255, 128, 0, 255});
+  }
+  TBMPReader r;
+  Decode(r, MakeJpeg(8, 8, 4, rows));
+  ASSERT_EQ(r.BitCount(), 24);
+  const uint8_t* p = r.Row(4) + 3 * 4;
+  EXPECT_NEAR(p[2], 255, 6);
+  EXPECT_NEAR(p[1], 128, 6);
+  EXPECT_NEAR(p[0], 0, 6);
+}
+
 TEST(ImageLoader, BmpPassesThroughUnchanged) {
   const Bytes bmp = Hex(
       "42 4D 3A 00 00 00 00 00 00 00 36 00 00 00 28 00 00 00 01 00 00 00 01 00 00 00 01 00 18 00"

@@ -118,7 +118,8 @@ inline Bytes MakeGif(const GifSpec& s) {
   return out;
 }
 
-// A JPEG of quality 95: components 3 (RGB rows) or 1 (grey rows).
+// A JPEG of quality 95: components 3 (RGB rows), 1 (grey rows) or 4 (CMYK
+// rows, which libjpeg marks as Adobe CMYK).
 inline Bytes MakeJpeg(int w, int h, int components, const std::vector<Bytes>& rows) {
   jpeg_compress_struct c{};
   jpeg_error_mgr err{};
@@ -130,7 +131,7 @@ inline Bytes MakeJpeg(int w, int h, int components, const std::vector<Bytes>& ro
   c.image_width = static_cast<JDIMENSION>(w);
   c.image_height = static_cast<JDIMENSION>(h);
   c.input_components = components;
-  c.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+  c.in_color_space = components == 3 ? JCS_RGB : components == 4 ? JCS_CMYK : JCS_GRAYSCALE;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, 95, TRUE);
   jpeg_start_compress(&c, TRUE);
