@@ -83,33 +83,38 @@ TEST(BMPReaderLayout, RefusesSizesBeyondTheLimits) {
   EXPECT_THROW(r.Allocate(nullptr, 0, 4, 4, 2), EFlashError);
 }
 
-// Every depth, uncompressed, odd widths: each pixel reads back.
+// Every depth and header kind, uncompressed, odd widths: each pixel reads back.
 TEST(BMPReaderDepths, EveryDepthReadsBackPixelExact) {
-  for (int bits : {1, 4, 8, 16, 24, 32}) {
-    for (int w : {3, 5, 7}) {
-      const int h = 4;
-      auto pic = Pattern(w, h, bits);
-      BmpSpec s;
-      s.Width = w;
-      s.Height = h;
-      s.BitCount = static_cast<uint16_t>(bits);
-      if (bits <= 8) s.Palette = TestPalette(1 << bits);
-      s.Data = PackRows(pic, bits);
-      TBMPReader r;
-      LoadBytes(r, MakeBmp(s));
-      ASSERT_EQ(r.Width(), w);
-      ASSERT_EQ(r.Height(), h);
-      ASSERT_EQ(r.BitCount(), bits);
-      for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-          ASSERT_EQ(PixelAt(r, x, y), pic[y][x])
-              << bits << " bits, " << w << " wide, " << x << "," << y;
+  for (uint32_t header : {12u, 40u, 52u, 56u, 108u, 124u}) {
+    for (int bits : {1, 4, 8, 16, 24, 32}) {
+      if (header == 12 && (bits == 16 || bits == 32)) continue;  // not in core files
+      for (int w : {3, 5, 7}) {
+        const int h = 4;
+        auto pic = Pattern(w, h, bits);
+        BmpSpec s;
+        s.HeaderSize = header;
+        s.Width = w;
+        s.Height = h;
+        s.BitCount = static_cast<uint16_t>(bits);
+        if (bits <= 8) s.Palette = TestPalette(1 << bits);
+        s.Data = PackRows(pic, bits);
+        TBMPReader r;
+        LoadBytes(r, MakeBmp(s));
+        ASSERT_EQ(r.Width(), w);
+        ASSERT_EQ(r.Height(), h);
+        ASSERT_EQ(r.BitCount(), bits);
+        for (int y = 0; y < h; ++y) {
+          for (int x = 0; x < w; ++x) {
+            ASSERT_EQ(PixelAt(r, x, y), pic[y][x]) << "header " << header << ", " << bits
+                                                   << " bits, " << w << " wide, " << x << "," << y;
+          }
         }
-      }
-      if (bits <= 8) {
-        const TRGBQuad want = s.Palette.back();
-        const TRGBQuad got = r.Palette()[(1 << bits) - 1];
-        EXPECT_EQ(ToHex({got.Blue, got.Green, got.Red}), ToHex({want.Blue, want.Green, want.Red}));
+        if (bits <= 8) {
+          const TRGBQuad want = s.Palette.back();
+          const TRGBQuad got = r.Palette()[(1 << bits) - 1];
+          EXPECT_EQ(ToHex({got.Blue, got.Green, got.Red}),
+                    ToHex({want.Blue, want.Green, want.Red}));
+        }
       }
     }
   }
@@ -278,6 +283,13 @@ TEST(BMPReaderFile, LoadFromFileAndMissingFile) {
   TBMPReader r;
   r.LoadFromFile(name);
   EXPECT_EQ(PixelAt(r, 0, 0), 0x0C0B0Au);
+  TMemoryStream(StringBytes("GIF89a")).SaveToFile(name);
+  try {
+    r.LoadFromFile(name);
+    ADD_FAILURE() << "not a BMP, accepted";
+  } catch (const EFlashError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot read image \"" + name + "\": not a BMP file");
+  }
   std::remove(name.c_str());
   EXPECT_THROW(r.LoadFromFile(name), EFileError);
 }
