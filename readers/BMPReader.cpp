@@ -1,6 +1,7 @@
 #include "readers/BMPReader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,29 +19,26 @@ uint32_t U32(const uint8_t* p) {
 
 // Number of bits from the lowest to the highest set bit of a mask.
 int MaskLength(uint32_t mask) {
-  if (mask == 0) return 0;
-  int low = 0;
-  while (!(mask & (1u << low))) ++low;
-  int high = 31;
-  while (!(mask & (1u << high))) --high;
-  return high - low + 1;
+  return mask ? std::bit_width(mask) - std::countr_zero(mask) : 0;
 }
 
-int MaskShift(uint32_t mask) {
-  if (mask == 0) return 0;
-  int low = 0;
-  while (!(mask & (1u << low))) ++low;
-  return low;
-}
+// One channel of a bit-field pixel, scaled to 8 bits.
+class ChannelReader {
+ public:
+  explicit ChannelReader(uint32_t mask)
+      : mask_(mask), shift_(mask ? std::countr_zero(mask) : 0), length_(MaskLength(mask)) {}
+  uint8_t operator()(uint32_t pixel) const {
+    if (!mask_) return 0;
+    const uint32_t v = (pixel & mask_) >> shift_;
+    if (length_ >= 8) return static_cast<uint8_t>(v >> (length_ - 8));
+    return static_cast<uint8_t>(v * 255u / ((1u << length_) - 1u));
+  }
 
-// A channel of a pixel through its mask, scaled to 8 bits.
-uint8_t Channel(uint32_t pixel, uint32_t mask) {
-  if (mask == 0) return 0;
-  const int len = MaskLength(mask);
-  const uint32_t v = (pixel & mask) >> MaskShift(mask);
-  if (len >= 8) return static_cast<uint8_t>(v >> (len - 8));
-  return static_cast<uint8_t>(v * 255u / ((1u << len) - 1u));
-}
+ private:
+  uint32_t mask_;
+  int shift_;
+  int length_;
+};
 
 [[noreturn]] void Refuse(const std::string& name, const std::string& reason) {
   if (name.empty()) throw EFlashError("Cannot read image: " + reason);
@@ -339,6 +337,7 @@ void TBMPReader::LoadFromStream(TStream& stream, const std::string& name) {
 
   // 4, 5, 6. The pixel data.
   stream.SetPosition(start + dataOffset);
+  int32_t rowsRead = 0;  // rows of plain data the file supplied (from its first row)
   const int64_t left = avail - dataOffset;
   if (compression == BI_RLE8 || compression == BI_RLE4) {
     int64_t size = left;
@@ -355,6 +354,7 @@ void TBMPReader::LoadFromStream(TStream& stream, const std::string& name) {
   } else {
     int64_t remaining = std::min<int64_t>(left, ImageSize());
     for (int32_t i = 0; i < RowCount_ && remaining > 0; ++i) {
+      ++rowsRead;
       uint8_t* row = Row(topDown ? RowCount_ - 1 - i : i);
       const std::size_t want = static_cast<std::size_t>(std::min<int64_t>(remaining, Stride_));
       const std::size_t got = stream.Read(row, want);
@@ -364,15 +364,18 @@ void TBMPReader::LoadFromStream(TStream& stream, const std::string& name) {
   }
 
   if (convert32) {
+    // Rows the file did not supply are 0 and stay 0.
+    const ChannelReader red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
     const std::size_t w = static_cast<std::size_t>(Width());
-    for (uint8_t* row : Rows_) {
+    for (int32_t i = 0; i < rowsRead; ++i) {
+      uint8_t* row = Row(topDown ? RowCount_ - 1 - i : i);
       for (std::size_t x = 0; x < w; ++x) {
         uint8_t* p = row + 4 * x;
         const uint32_t v = U32(p);
-        p[0] = Channel(v, masks[2]);
-        p[1] = Channel(v, masks[1]);
-        p[2] = Channel(v, masks[0]);
-        p[3] = Channel(v, masks[3]);
+        p[0] = blue(v);
+        p[1] = green(v);
+        p[2] = red(v);
+        p[3] = alpha(v);
       }
     }
   }
