@@ -105,9 +105,6 @@ void TFlashImage::PrepareLossless() {
     case 8: {
       LosslessFormat = FormatColorMapped;
       ColorCount = r.CountColors();
-      // A colour table never shorter than the indexes the pixels may hold
-      // for 1-bit images, whose palette is not compacted.
-      if (r.BitCount() == 1) ColorCount = std::max(ColorCount, 2);
       ColorCount = std::clamp(ColorCount, 1, 256);
       PaddedWidth = static_cast<uint16_t>((Width + 3u) & ~3u);
       const int32_t t = r.TransparentIndex();
