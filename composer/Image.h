@@ -17,6 +17,7 @@
 
 class TBMPReader;
 class TSWFDataObject;
+class TSWFObject;
 
 class TFlashImage : public TFlashIDObject {
  public:
@@ -106,6 +107,9 @@ class TFlashImage : public TFlashIDObject {
   bool HasReader() const { return reader_ != nullptr; }
 
  private:
+  // Writes tag, whose body will be bodySize bytes, with its record header
+  // and then its body straight into be: no buffered copy of the body.
+  void WriteKnownSize(TSWFObject& tag, TBitsEngine& be, int64_t bodySize);
   // The image-data writer (OnDataWrite of the bitmap tag).
   void WriteImageData(TSWFDataObject& tag, TBitsEngine& be);
   // The alpha-data writer (OnAlphaDataWrite of DefineBitsJPEG3).
@@ -123,6 +127,8 @@ class TFlashImage : public TFlashIDObject {
   std::unique_ptr<TStream> data_;
   std::unique_ptr<TMemoryStream> alphaData_;
   std::unique_ptr<TBMPReader> reader_;
+  // The JPEG file being streamed by the write in progress (state 3).
+  TStream* jpegFile_ = nullptr;
 };
 
 // The pixel size in the first baseline (C0) or extended sequential (C1)

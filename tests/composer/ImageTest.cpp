@@ -309,3 +309,13 @@ TEST(ImageCopy, CopiesWriteTheSameTag) {
     EXPECT_EQ(ToHex(WriteToBytes(copy)), ToHex(expected)) << path;
   }
 }
+
+TEST(ImageMovie, HandlerLoadedJpegWithoutDataTakesTheShortHeader) {
+  auto movie = Movie();
+  movie->OnImageLoad = [](TFlashImage& image, const std::string&, bool& proceed) {
+    image.IsJpeg = true;
+    proceed = false;
+  };
+  TFlashImage* image = movie->NewImage("virtual.jpg");
+  EXPECT_EQ(ToHex(WriteToBytes(*image)), "46 05 01 00 FF D9 FF D8");
+}
