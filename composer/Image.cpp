@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "composer/Movie.h"
+#include "platform/ImageDecoding.h"
 #include "readers/BMPReader.h"
 #include "swf/BitmapTags.h"
 
@@ -20,6 +21,20 @@ std::string UpperExt(const std::string& fileName) {
   if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
   for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return ext;
+}
+
+// The kind of image the file's first bytes show; file errors are left to
+// the loader that opens the file next.
+TImageFileKind FileKind(const std::string& fileName) {
+  uint8_t head[16];
+  std::size_t n = 0;
+  try {
+    TFileStream file(fileName, TFileMode::OpenRead);
+    n = file.Read(head, sizeof head);
+  } catch (const EFileError&) {
+    return TImageFileKind::Unknown;
+  }
+  return DetectImageKind(head, n);
 }
 
 // Copies every byte of source from its start into the tag body.
@@ -223,9 +238,15 @@ void TFlashImage::LoadFromFile(const std::string& fileName) {
   const std::string ext = UpperExt(fileName);
   IsJpeg = false;
   HasAlpha = false;
-  if (ext == "JPG" || ext == "JPEG") {
+  // A file whose name says JPEG or BMP but whose bytes are another image
+  // (a renamed PNG, say) goes to the loader that recognises its content.
+  const TImageFileKind kind =
+      ext == "JPG" || ext == "JPEG" || ext == "BMP" ? FileKind(fileName) : TImageFileKind::Unknown;
+  const bool other = kind != TImageFileKind::Unknown &&
+                     kind != (ext == "BMP" ? TImageFileKind::Bmp : TImageFileKind::Jpeg);
+  if ((ext == "JPG" || ext == "JPEG") && !other) {
     LoadJpeg();
-  } else if (ext == "BMP") {
+  } else if (ext == "BMP" && !other) {
     SetData(nullptr);
     Reader().LoadFromFile(fileName);
     PrepareLossless();

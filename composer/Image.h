@@ -63,8 +63,11 @@ class TFlashImage : public TFlashIDObject {
   // Copies the image: sizes, formats, file name and the bytes of data held
   // in memory; a JPEG read from its file reads the file on its own.
   void Assign(const TBasedSWFObject& source) override;
-  // 2, or 3 when the image has transparency.
-  uint8_t RequiredVersion() const override { return HasAlpha ? 3 : 2; }
+  // 2, or 3 when the image has transparency (or is a JPEG with alpha data,
+  // written as DefineBitsJPEG3).
+  uint8_t RequiredVersion() const override {
+    return HasAlpha || (IsJpeg && alphaData_ && alphaData_->Size() > 0) ? 3 : 2;
+  }
   // Writes one bitmap tag: DefineBitsJPEG2/3 for JPEG data, otherwise
   // DefineBitsLossless or DefineBitsLossless2.
   void WriteTo(TBitsEngine& be) override;

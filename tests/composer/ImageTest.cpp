@@ -319,3 +319,37 @@ TEST(ImageMovie, HandlerLoadedJpegWithoutDataTakesTheShortHeader) {
   TFlashImage* image = movie->NewImage("virtual.jpg");
   EXPECT_EQ(ToHex(WriteToBytes(*image)), "46 05 01 00 FF D9 FF D8");
 }
+
+TEST(ImageLoad, RenamedImagesAreReadByTheirContent) {
+  struct Case {
+    const char* name;
+    bool png;  // else a JPEG
+    bool isJpeg;
+  };
+  const Case cases[] = {
+      {"png_named.jpg", true, false},
+      {"png_named.bmp", true, false},
+      {"jpeg_named.bmp", false, false},
+  };
+  for (const Case& c : cases) {
+    const std::string path = TempFile(c.name);
+    if (c.png)
+      WritePng(path, TestCard(5, 3), PngSpec{});
+    else
+      SaveBytes(path, MakeJpeg(5, 3, JpegKind::Baseline));
+    TFlashImage image(nullptr, path);
+    EXPECT_EQ(image.IsJpeg, c.isJpeg) << c.name;
+    EXPECT_EQ(image.LosslessFormat, 5) << c.name;
+    EXPECT_EQ(image.Width, 5) << c.name;
+    EXPECT_EQ(image.Height, 3) << c.name;
+  }
+}
+
+TEST(ImageJpeg, AlphaDataNeedsVersion3) {
+  const std::string path = TempFile("v.jpg");
+  SaveBytes(path, MakeJpeg(2, 2, JpegKind::Baseline));
+  TFlashImage image(nullptr, path);
+  EXPECT_EQ(image.RequiredVersion(), 2);
+  image.AlphaData()->WriteByte(0x80);
+  EXPECT_EQ(image.RequiredVersion(), 3);
+}
