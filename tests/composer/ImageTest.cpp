@@ -2,6 +2,7 @@
 // movie's NewImage, loading hooks, copies and failures.
 #include <memory>
 
+#include "ExternalReaders.h"
 #include "ImageFixtures.h"
 #include "TestUtil.h"
 #include "composer/FlashObjects.h"
@@ -352,4 +353,30 @@ TEST(ImageJpeg, AlphaDataNeedsVersion3) {
   EXPECT_EQ(image.RequiredVersion(), 2);
   image.AlphaData()->WriteByte(0x80);
   EXPECT_EQ(image.RequiredVersion(), 3);
+}
+
+// One movie per kind (the video decoder of ffmpeg takes one pixel format per
+// stream). JPEG tags are left out: they begin FF D9 FF D8 as the player
+// expects, which yaswfp does not read.
+TEST(ImageMovie, StandardReadersAcceptTheLosslessBitmaps) {
+  const std::string png = TempFile("c.png"), alpha = TempFile("d.png"), gif = TempFile("e.gif"),
+                    bmp = TempFile("f.bmp"), bmp16 = TempFile("g.bmp");
+  WritePng(png, TestCard(7, 5), PngSpec{});
+  WritePng(alpha, TestCard(5, 5, true), PngSpec{PNG_COLOR_TYPE_RGB_ALPHA});
+  std::vector<RGBA> palette(4);
+  for (int i = 0; i < 4; ++i) palette[i] = {uint8_t(i * 60), uint8_t(200 - i * 40), 90, 255};
+  WriteGif(gif, 9, 4, palette, 2);
+  SaveBytes(bmp, MakeBmp(TestCard(3, 3), BmpSpec{8, palette}));
+  SaveBytes(bmp16, MakeBmp(TestCard(5, 3), BmpSpec{16}));
+  for (const std::string& f : {png, alpha, gif, bmp, bmp16}) {
+    auto movie = Movie();
+    movie->SetVersion(6);
+    movie->UseBitmapAlpha = true;
+    movie->NewImage(f);
+    movie->AddFrames(1);
+    movie->BuildBody();
+    const std::string out = f + ".swf";
+    movie->SaveToFile(out);
+    EXPECT_EQ(ExternalReaderComplaints(out, true), "") << f;
+  }
 }
