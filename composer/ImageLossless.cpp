@@ -14,11 +14,15 @@
 namespace {
 
 // Compresses bytes handed in pieces as one zlib stream (default level) into
-// a memory stream.
+// a memory stream, without holding the uncompressed bytes.
 class TDeflater {
  public:
   TDeflater(TMemoryStream& out, const std::string& fileName) : out_(out), fileName_(fileName) {
-    if (deflateInit(&z_, Z_DEFAULT_COMPRESSION) != Z_OK) Fail();
+    // zlib's default level; the larger hash table of memory level 9 (256 KiB
+    // more) finds matches faster in 32-bit pixel data, whose every fourth
+    // byte is the same, than the usual level 8.
+    if (deflateInit2(&z_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+      Fail();
   }
   ~TDeflater() { deflateEnd(&z_); }
   TDeflater(const TDeflater&) = delete;
@@ -99,6 +103,7 @@ void TFlashImage::PrepareLossless() {
   Width = static_cast<uint16_t>(r.Width());
   Height = static_cast<uint16_t>(r.Height());
   ColorCount = 0;
+  HasAlpha = false;
   switch (r.BitCount()) {
     case 1:
     case 4:
