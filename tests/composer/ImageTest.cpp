@@ -380,3 +380,58 @@ TEST(ImageMovie, StandardReadersAcceptTheLosslessBitmaps) {
     EXPECT_EQ(ExternalReaderComplaints(out, true), "") << f;
   }
 }
+
+TEST(ImageJpeg, ProgressiveCmykBecomesBaselineRgb) {
+  // A uniform CMYK picture as Adobe stores it (each channel 255 - ink):
+  // no cyan, full magenta, no yellow and half black shows as dark magenta.
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &mem, &size);
+  c.image_width = 16;
+  c.image_height = 8;
+  c.input_components = 4;
+  c.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&c);
+  jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<uint8_t> row(16 * 4);
+  for (int x = 0; x < 16; ++x)
+    row[x * 4] = 255, row[x * 4 + 1] = 0, row[x * 4 + 2] = 255, row[x * 4 + 3] = 128;
+  for (int y = 0; y < 8; ++y) {
+    JSAMPROW p = row.data();
+    jpeg_write_scanlines(&c, &p, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  const Bytes cmyk(mem, mem + size);
+  std::free(mem);
+  const std::string path = TempFile("cmyk.jpg");
+  SaveBytes(path, cmyk);
+  TFlashImage image(nullptr, path);
+  EXPECT_EQ(image.DataState, TFlashImage::StateJpegEncoded);
+  EXPECT_EQ(image.Width, 16);
+  EXPECT_EQ(image.Height, 8);
+  const Bytes body = RecordBody(WriteToBytes(image));
+  const Bytes written(body.begin() + 6, body.end());
+  jpeg_decompress_struct d;
+  d.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, written.data(), static_cast<unsigned long>(written.size()));
+  jpeg_read_header(&d, TRUE);
+  EXPECT_EQ(d.jpeg_color_space, JCS_YCbCr);
+  EXPECT_FALSE(d.progressive_mode);
+  d.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&d);
+  std::vector<uint8_t> out(16 * 3);
+  JSAMPROW p = out.data();
+  jpeg_read_scanlines(&d, &p, 1);
+  EXPECT_NEAR(out[8 * 3], 128, 6);
+  EXPECT_NEAR(out[8 * 3 + 1], 0, 6);
+  EXPECT_NEAR(out[8 * 3 + 2], 128, 6);
+  jpeg_abort_decompress(&d);
+  jpeg_destroy_decompress(&d);
+}
