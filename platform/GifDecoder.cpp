@@ -41,7 +41,8 @@ std::string GifReason(int error) {
 
 }  // namespace
 
-TDecodedImage DecodeGif(const uint8_t* data, std::size_t size, const std::string& name) {
+TDecodedImage DecodeGif(const uint8_t* data, std::size_t size, const std::string& name,
+                        std::size_t maxBytes) {
   MemoryInput input{data, size, 0};
   int error = 0;
   std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&input, ReadInput, &error));
@@ -77,7 +78,8 @@ TDecodedImage DecodeGif(const uint8_t* data, std::size_t size, const std::string
     // The frame's own pixels first, so that a damaged file fails before the
     // screen is drawn.
     TDecodedImage frame;
-    frame.Allocate(static_cast<uint32_t>(desc.Width), static_cast<uint32_t>(desc.Height), 8, name);
+    frame.Allocate(static_cast<uint32_t>(desc.Width), static_cast<uint32_t>(desc.Height), 8, name,
+                   maxBytes);
     const int h = desc.Height;
     if (desc.Interlace) {
       static const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
@@ -110,7 +112,7 @@ TDecodedImage DecodeGif(const uint8_t* data, std::size_t size, const std::string
       return frame;
     }
     TDecodedImage screen;
-    screen.Allocate(screenW, screenH, 8, name);
+    screen.Allocate(screenW, screenH, 8, name, maxBytes);
     std::memcpy(screen.Palette, frame.Palette, sizeof screen.Palette);
     const uint8_t fill = static_cast<uint8_t>(transparent >= 0 ? transparent : g->SBackGroundColor);
     for (uint32_t y = 0; y < screenH; ++y) {

@@ -36,7 +36,8 @@ struct TDecodedImage {
   // a damaged file that stops early does not touch the whole size). Fails
   // with "Cannot read image "NAME": ..." above 65535 pixels either way or
   // 1 GiB, and for an empty image.
-  void Allocate(uint32_t width, uint32_t height, int bitCount, const std::string& name);
+  void Allocate(uint32_t width, uint32_t height, int bitCount, const std::string& name,
+                std::size_t maxBytes);
   std::size_t RowBytes() const { return static_cast<std::size_t>(Width) * (BitCount / 8); }
   uint8_t* Row(uint32_t y) const { return Pixels.get() + y * RowBytes(); }
   // Palette of 256 greys, entry i = (i, i, i).
@@ -49,10 +50,19 @@ struct TDecodedImage {
   std::unique_ptr<uint8_t, FreeDeleter> Pixels;
 };
 
+// Fails through FailImage for an empty image, one above 65535 pixels either
+// way, or one whose BMP rows of bitCount bits would take more than maxBytes.
+void CheckImageSize(uint32_t width, uint32_t height, int bitCount, const std::string& name,
+                    std::size_t maxBytes);
+
 // Throws EFlashError "Cannot read image "NAME": REASON".
 [[noreturn]] void FailImage(const std::string& name, const std::string& reason);
 
-// Each decoder fails through FailImage with the decoding library's reason.
-TDecodedImage DecodePng(const uint8_t* data, std::size_t size, const std::string& name);
-TDecodedImage DecodeGif(const uint8_t* data, std::size_t size, const std::string& name);
-TDecodedImage DecodeJpeg(const uint8_t* data, std::size_t size, const std::string& name);
+// Each decoder fails through FailImage with the decoding library's reason;
+// maxBytes is the size limit of the picture (at most IMAGE_MAX_BYTES).
+TDecodedImage DecodePng(const uint8_t* data, std::size_t size, const std::string& name,
+                        std::size_t maxBytes);
+TDecodedImage DecodeGif(const uint8_t* data, std::size_t size, const std::string& name,
+                        std::size_t maxBytes);
+TDecodedImage DecodeJpeg(const uint8_t* data, std::size_t size, const std::string& name,
+                         std::size_t maxBytes);

@@ -1,5 +1,6 @@
 #include "platform/ImageDecoding.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/BmpWriter.h"
@@ -9,19 +10,27 @@ void FailImage(const std::string& name, const std::string& reason) {
   throw EFlashError("Cannot read image \"" + name + "\": " + reason);
 }
 
-void TDecodedImage::Allocate(uint32_t width, uint32_t height, int bitCount,
-                             const std::string& name) {
+void CheckImageSize(uint32_t width, uint32_t height, int bitCount, const std::string& name,
+                    std::size_t maxBytes) {
   if (width == 0 || height == 0) FailImage(name, "the image is empty");
   if (width > IMAGE_MAX_DIMENSION || height > IMAGE_MAX_DIMENSION) {
     FailImage(name, "image size " + std::to_string(width) + " x " + std::to_string(height) +
                         " is above 65535 pixels");
   }
-  // The BMP row of the widest pixels, padded, must fit as well.
-  const uint64_t bytes = (static_cast<uint64_t>(width) * 4 + 3) / 4 * 4 * height;
-  if (bytes > IMAGE_MAX_BYTES) {
+  // The padded BMP rows must fit as well.
+  const uint64_t bytes = (static_cast<uint64_t>(width) * bitCount + 31) / 32 * 4 * height;
+  maxBytes = std::min(maxBytes, IMAGE_MAX_BYTES);
+  if (bytes > maxBytes) {
     FailImage(name, "image of " + std::to_string(width) + " x " + std::to_string(height) +
-                        " pixels is larger than 1 GiB");
+                        " pixels is larger than " +
+                        (maxBytes == IMAGE_MAX_BYTES ? std::string("1 GiB")
+                                                     : std::to_string(maxBytes) + " bytes"));
   }
+}
+
+void TDecodedImage::Allocate(uint32_t width, uint32_t height, int bitCount, const std::string& name,
+                             std::size_t maxBytes) {
+  CheckImageSize(width, height, bitCount, name, maxBytes);
   Width = width;
   Height = height;
   BitCount = bitCount;
@@ -61,7 +70,7 @@ bool IsDecodableImage(const std::string& fileName) {
 }
 
 TMemoryStream DecodeImageBytesToBitmap(const uint8_t* data, std::size_t size,
-                                       const std::string& name) {
+                                       const std::string& name, std::size_t maxBytes) {
   switch (DetectImageKind(data, size)) {
     case TImageFileKind::Bmp: {
       TMemoryStream out(std::vector<uint8_t>(data, data + size));
@@ -69,11 +78,11 @@ TMemoryStream DecodeImageBytesToBitmap(const uint8_t* data, std::size_t size,
       return out;
     }
     case TImageFileKind::Png:
-      return WriteBitmapFile(DecodePng(data, size, name));
+      return WriteBitmapFile(DecodePng(data, size, name, maxBytes));
     case TImageFileKind::Gif:
-      return WriteBitmapFile(DecodeGif(data, size, name));
+      return WriteBitmapFile(DecodeGif(data, size, name, maxBytes));
     case TImageFileKind::Jpeg:
-      return WriteBitmapFile(DecodeJpeg(data, size, name));
+      return WriteBitmapFile(DecodeJpeg(data, size, name, maxBytes));
     case TImageFileKind::Unknown:
       break;
   }

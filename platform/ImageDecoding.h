@@ -44,6 +44,8 @@ bool IsDecodableImage(const std::string& fileName);
 TMemoryStream DecodeImageToBitmap(const std::string& fileName);
 
 // The same for image bytes already in memory; name is used in the error
-// messages.
+// messages. maxBytes lowers the size limit of the decoded image (tests and
+// fuzzing use it; it is never raised above 1 GiB).
 TMemoryStream DecodeImageBytesToBitmap(const uint8_t* data, std::size_t size,
-                                       const std::string& name);
+                                       const std::string& name,
+                                       std::size_t maxBytes = std::size_t{1} << 30);

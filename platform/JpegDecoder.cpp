@@ -27,8 +27,10 @@ struct ErrorManager {
 
 struct JpegJob {
   ErrorManager err;
+  jpeg_progress_mgr progress;
   std::jmp_buf jump;
   std::string name;
+  std::size_t maxBytes = 0;
   std::string error;
   TDecodedImage image;
   std::vector<uint8_t> cmykRow;
@@ -46,6 +48,19 @@ void OnError(j_common_ptr cinfo) {
 
 void OnMessage(j_common_ptr) {}
 
+// A progressive file may repeat its scans without end; real files have a
+// handful, so many hundreds mean a damaged or hostile file.
+constexpr int MAX_SCANS = 500;
+
+void OnProgress(j_common_ptr cinfo) {
+  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (d->input_scan_number > MAX_SCANS) {
+    JpegJob* job = reinterpret_cast<ErrorManager*>(cinfo->err)->job;
+    job->error = "the JPEG data has more than " + std::to_string(MAX_SCANS) + " scans";
+    (*cinfo->err->error_exit)(cinfo);
+  }
+}
+
 bool DecodeInto(JpegJob* job, jpeg_decompress_struct* cinfo, const uint8_t* data,
                 std::size_t size) {
   cinfo->err = jpeg_std_error(&job->err.pub);
@@ -57,6 +72,8 @@ bool DecodeInto(JpegJob* job, jpeg_decompress_struct* cinfo, const uint8_t* data
     return false;
   }
   jpeg_create_decompress(cinfo);
+  job->progress.progress_monitor = OnProgress;
+  cinfo->progress = &job->progress;
   jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(cinfo, TRUE);
 
@@ -76,9 +93,18 @@ bool DecodeInto(JpegJob* job, jpeg_decompress_struct* cinfo, const uint8_t* data
       cinfo->out_color_space = JCS_EXT_BGR;
       break;
   }
+  // Refuse oversized pictures before libjpeg allocates its buffers for them.
+  try {
+    CheckImageSize(cinfo->image_width, cinfo->image_height, bitCount, job->name, job->maxBytes);
+  } catch (const std::exception& e) {
+    job->error = e.what();
+    jpeg_destroy_decompress(cinfo);
+    return false;
+  }
   jpeg_start_decompress(cinfo);
   try {
-    job->image.Allocate(cinfo->output_width, cinfo->output_height, bitCount, job->name);
+    job->image.Allocate(cinfo->output_width, cinfo->output_height, bitCount, job->name,
+                        job->maxBytes);
     if (cmyk) job->cmykRow.resize(static_cast<std::size_t>(cinfo->output_width) * 4);
   } catch (const std::exception& e) {
     job->error = e.what();
@@ -109,9 +135,11 @@ bool DecodeInto(JpegJob* job, jpeg_decompress_struct* cinfo, const uint8_t* data
 
 }  // namespace
 
-TDecodedImage DecodeJpeg(const uint8_t* data, std::size_t size, const std::string& name) {
+TDecodedImage DecodeJpeg(const uint8_t* data, std::size_t size, const std::string& name,
+                         std::size_t maxBytes) {
   auto job = std::make_unique<JpegJob>();
   job->name = name;
+  job->maxBytes = maxBytes;
   jpeg_decompress_struct cinfo{};
   if (!DecodeInto(job.get(), &cinfo, data, size)) {
     if (job->error.rfind("Cannot read image", 0) == 0) throw EFlashError(job->error);

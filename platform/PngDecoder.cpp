@@ -17,6 +17,7 @@ struct PngJob {
   std::size_t size = 0;
   std::size_t pos = 0;
   std::string name;
+  std::size_t maxBytes = 0;
   std::string error;  // set when decoding failed
   TDecodedImage image;
   std::vector<png_bytep> rows;
@@ -129,7 +130,7 @@ bool DecodeInto(PngJob* job) {
   png_read_update_info(png, info);
 
   try {
-    job->image.Allocate(width, height, bitCount, job->name);
+    job->image.Allocate(width, height, bitCount, job->name, job->maxBytes);
     job->rows.resize(height);
   } catch (const std::exception& e) {
     job->error = e.what();
@@ -147,11 +148,13 @@ bool DecodeInto(PngJob* job) {
 
 }  // namespace
 
-TDecodedImage DecodePng(const uint8_t* data, std::size_t size, const std::string& name) {
+TDecodedImage DecodePng(const uint8_t* data, std::size_t size, const std::string& name,
+                        std::size_t maxBytes) {
   PngJob job;
   job.data = data;
   job.size = size;
   job.name = name;
+  job.maxBytes = maxBytes;
   if (!DecodeInto(&job)) {
     // Errors of Allocate already carry the whole message.
     if (job.error.rfind("Cannot read image", 0) == 0) throw EFlashError(job.error);

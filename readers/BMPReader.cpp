@@ -322,8 +322,10 @@ void TBMPReader::LoadFromStream(TStream& stream, const std::string& name) {
 
   // 32-bit bit fields in another layout than blue, green, red, alpha bytes
   // are converted after reading; the bitmap itself gets the usual masks.
+  // Masks that are all 0 say nothing; the usual layout is taken then.
   uint32_t masks[4] = {info.Mask(0), info.Mask(1), info.Mask(2), alphaMask};
-  const bool convert32 = bits == 32 && compression == BI_BITFIELDS &&
+  const bool noMasks = !masks[0] && !masks[1] && !masks[2];
+  const bool convert32 = bits == 32 && compression == BI_BITFIELDS && !noMasks &&
                          !(masks[0] == 0x00FF0000 && masks[1] == 0x0000FF00 &&
                            masks[2] == 0x000000FF && (masks[3] == 0 || masks[3] == 0xFF000000));
   if (bits == 32 && compression == BI_BITFIELDS) {
