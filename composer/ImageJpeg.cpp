@@ -82,6 +82,20 @@ void JpegErrorExit(j_common_ptr cinfo) {
   std::longjmp(err->jump, 1);
 }
 
+// A progressive file can hold any number of tiny scans, each of which
+// makes the decoder pass over the whole picture: stop after this many.
+constexpr int kMaxScans = 500;
+
+void JpegProgress(j_common_ptr cinfo) {
+  if (!cinfo->is_decompressor) return;
+  auto* din = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (din->input_scan_number > kMaxScans) {
+    auto* err = reinterpret_cast<JpegErrors*>(cinfo->err);
+    std::snprintf(err->message, sizeof err->message, "more than %d scans", kMaxScans);
+    std::longjmp(err->jump, 1);
+  }
+}
+
 // Warnings (corrupt but decodable data) are not printed.
 void JpegQuiet(j_common_ptr) {}
 
@@ -189,6 +203,10 @@ bool Transcode(StreamSource* src, MemoryDest* dst, JpegErrors* err, int quality,
   }
   jpeg_create_decompress(&din);
   jpeg_create_compress(&cout);
+  jpeg_progress_mgr progress;
+  std::memset(&progress, 0, sizeof progress);
+  progress.progress_monitor = JpegProgress;
+  din.progress = &progress;
 
   src->pub.init_source = SourceInit;
   src->pub.fill_input_buffer = SourceFill;

@@ -435,3 +435,48 @@ TEST(ImageJpeg, ProgressiveCmykBecomesBaselineRgb) {
   jpeg_abort_decompress(&d);
   jpeg_destroy_decompress(&d);
 }
+
+TEST(ImageJpeg, EndlessScansAreRefused) {
+  // A legal progressive file of 568 scans: every coefficient of every
+  // component in its own scan, refined twice.
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &mem, &size);
+  c.image_width = 8;
+  c.image_height = 8;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  std::vector<jpeg_scan_info> scans;
+  scans.push_back({3, {0, 1, 2, 0}, 0, 0, 0, 0});
+  for (int comp = 0; comp < 3; ++comp)
+    for (int k = 1; k < 64; ++k) {
+      scans.push_back({1, {comp, 0, 0, 0}, k, k, 0, 2});
+      scans.push_back({1, {comp, 0, 0, 0}, k, k, 2, 1});
+      scans.push_back({1, {comp, 0, 0, 0}, k, k, 1, 0});
+    }
+  c.scan_info = scans.data();
+  c.num_scans = static_cast<int>(scans.size());
+  jpeg_start_compress(&c, TRUE);
+  std::vector<uint8_t> row(8 * 3, 100);
+  for (int y = 0; y < 8; ++y) {
+    JSAMPROW p = row.data();
+    jpeg_write_scanlines(&c, &p, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  const std::string path = TempFile("many.jpg");
+  SaveBytes(path, Bytes(mem, mem + size));
+  std::free(mem);
+  try {
+    TFlashImage image(nullptr, path);
+    ADD_FAILURE() << "loaded";
+  } catch (const EFlashError& e) {
+    EXPECT_NE(std::string(e.what()).find("many.jpg"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("more than 500 scans"), std::string::npos) << e.what();
+  }
+}
