@@ -6,3 +6,4 @@
 #include "composer/FlashObject.h"
 #include "composer/Movie.h"
 #include "composer/Placement.h"
+#include "composer/Shape.h"
