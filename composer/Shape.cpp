@@ -181,7 +181,9 @@ void TFlashShape::WriteTo(TBitsEngine& be) {
   } else {
     tag = std::make_unique<TSWFDefineShape3>();
     tag->TagCode = HasAlpha ? tag::DefineShape3 : tag::DefineShape2;
-    for (TSWFLineStyle* l : LineStyles) tag->LineStyles.AddRef(l);
+    // Copies: the tag gives each colour its own alpha form when it writes,
+    // which would drop the alpha of the shape's colours for good.
+    for (TSWFLineStyle* l : LineStyles) tag->LineStyles.Add(CopyLineStyle(*l));
   }
   tag->CharacterId = CharacterId;
   tag->HasAlpha = HasAlpha || UseShape4;
