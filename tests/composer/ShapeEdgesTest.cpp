@@ -3,44 +3,12 @@
 #include <memory>
 #include <vector>
 
+#include "ShapeTestUtil.h"
 #include "TestUtil.h"
 #include "composer/Movie.h"
 #include "composer/Shape.h"
 
 namespace {
-
-// One record as text: "S" (with "m x,y" for a move and the selections), "E
-// dx,dy", "C cx,cy ax,ay" or "End".
-std::string Describe(const TSWFShapeRecord& r) {
-  switch (r.RecordKind) {
-    case shaperecord::StyleChange: {
-      auto& s = static_cast<const TSWFStyleChangeRecord&>(r);
-      std::string out = "S";
-      if (s.StateMoveTo) out += " m" + std::to_string(s.DeltaX) + "," + std::to_string(s.DeltaY);
-      if (s.StateFillStyle0) out += " f0=" + std::to_string(s.FillStyle0);
-      if (s.StateFillStyle1) out += " f1=" + std::to_string(s.FillStyle1);
-      if (s.StateLineStyle) out += " l=" + std::to_string(s.LineStyle);
-      return out;
-    }
-    case shaperecord::StraightEdge: {
-      auto& e = static_cast<const TSWFStraightEdgeRecord&>(r);
-      return "E " + std::to_string(e.DeltaX) + "," + std::to_string(e.DeltaY);
-    }
-    case shaperecord::CurvedEdge: {
-      auto& c = static_cast<const TSWFCurvedEdgeRecord&>(r);
-      return "C " + std::to_string(c.ControlDeltaX) + "," + std::to_string(c.ControlDeltaY) + " " +
-             std::to_string(c.AnchorDeltaX) + "," + std::to_string(c.AnchorDeltaY);
-    }
-    default:
-      return "End";
-  }
-}
-
-std::string Describe(const TSWFShapeRecordList& list) {
-  std::string out;
-  for (TSWFShapeRecord* r : list) out += (out.empty() ? "" : " | ") + Describe(*r);
-  return out;
-}
 
 TEST(ShapeEdges, PenInTwips) {
   struct Case {

@@ -3,29 +3,12 @@
 #include <functional>
 #include <memory>
 
+#include "ShapeTestUtil.h"
 #include "TestUtil.h"
 #include "composer/FlashObjects.h"
 #include "swf/SWFConst.h"
 
 namespace {
-
-// Reads the tag a shape writes with the shape tag class of its code, writes
-// it again and checks both writes are equal; returns the parsed tag.
-std::unique_ptr<TSWFDefineShape> ReadBack(TFlashShape& shape) {
-  Bytes first = WriteToBytes(shape);
-  TMemoryStream ms(first);
-  TBitsEngine be(ms);
-  TSWFTagHeader h = ReadTagHeader(be);
-  std::unique_ptr<TSWFDefineShape> tag;
-  if (h.Code == tag::DefineShape4)
-    tag = std::make_unique<TSWFDefineShape4>();
-  else
-    tag = std::make_unique<TSWFDefineShape3>();
-  tag->TagCode = h.Code;
-  ReadTagBody(*tag, first.data() + h.HeaderLength, h.Length);
-  EXPECT_EQ(ToHex(WriteToBytes(*tag)), ToHex(first)) << "round trip of tag " << h.Code;
-  return tag;
-}
 
 // A 10 x 5 pixel rectangle in a pixel movie with a half-transparent solid
 // fill (11 22 33 80) and a 40-twip line (44 55 66 80).
