@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "composer/Image.h"
 #include "composer/Movie.h"
 #include "swf/SWFConst.h"
 
@@ -217,6 +218,63 @@ void TFlashShape::WriteTo(TBitsEngine& be) {
   tag->WriteTo(be);
 }
 
+// ---------------------------------------------------------------- bitmap fills
+
+TSWFImageFill* TFlashShape::AddImageFill(TFlashImage& image, uint8_t mode, float scaleX,
+                                         float scaleY) {
+  auto fill = std::make_unique<TSWFImageFill>();
+  fill->BitmapId = image.GetCharacterId();
+  // Older players draw a bitmap fill half a pixel off and one pixel short;
+  // the correction widens and shifts the bitmap to cover the bounds.
+  int32_t d = 0;
+  float k = 0.0f;
+  if (Owner && Owner->BitmapFillCorrection()) {
+    d = 5;
+    k = 0.003662109375f;  // 240 in 16.16
+  }
+  TSWFMatrix& m = fill->BitmapMatrix;
+  switch (mode) {
+    case ImageFillScaled:
+    case ImageFillTiled:
+      fill->FillStyleType =
+          mode == ImageFillTiled ? filltype::RepeatingBitmap : filltype::ClippedBitmap;
+      m.SetTranslate(Bounds.Xmin - d, Bounds.Ymin - d);
+      m.SetScale(scaleX * 20.0f, scaleY * 20.0f);
+      break;
+    case ImageFillFit: {
+      if (image.Width == 0 || image.Height == 0)
+        throw EFlashError("Cannot fit the image \"" + image.FileName +
+                          "\" into a shape: it has no pixels");
+      fill->FillStyleType = filltype::ClippedBitmap;
+      float sx = static_cast<float>(Width(true)) / static_cast<float>(image.Width) + k;
+      float sy = static_cast<float>(Height(true)) / static_cast<float>(image.Height) + k;
+      m.SetTranslate(Bounds.Xmin - d, Bounds.Ymin - d);
+      m.SetScale(std::min(sx, 16383.0f), std::min(sy, 16383.0f));
+      break;
+    }
+    default:
+      fill->FillStyleType = filltype::ClippedBitmap;
+      break;
+  }
+  TSWFImageFill* result = AddFillStyle(std::move(fill));
+  // The bitmap tag has to come before the shape that uses it.
+  if (Owner) {
+    auto& objects = Owner->Objects();
+    auto find = [&](const TBasedSWFObject* o) {
+      for (std::size_t i = 0; i < objects.size(); ++i)
+        if (objects[i].get() == o) return static_cast<std::ptrdiff_t>(i);
+      return std::ptrdiff_t{-1};
+    };
+    std::ptrdiff_t img = find(&image), self = find(this);
+    if (img >= 0 && self >= 0 && img > self) {
+      auto item = std::move(objects[static_cast<std::size_t>(img)]);
+      objects.erase(objects.begin() + img);
+      objects.insert(objects.begin() + self, std::move(item));
+    }
+  }
+  return result;
+}
+
 // ---------------------------------------------------------------- movie hooks
 
 TFlashShape* TFlashMovie::NewShape(std::unique_ptr<TFlashShape> shape) {
@@ -237,5 +295,12 @@ TFlashShape* TFlashMovie::NewRectangleShape(int32_t left, int32_t top, int32_t r
   shape->Edges->MoveTo(left, top);
   shape->Edges->RectangleDelta(right - left, bottom - top);
   shape->Edges->EndEdges();
+  return shape;
+}
+
+TFlashShape* TFlashMovie::NewImageShape(const std::string& fileName) {
+  TFlashImage* image = NewImage(fileName);
+  TFlashShape* shape = NewRectangleShape(0, 0, image->Width, image->Height);
+  shape->AddImageFill(*image, ImageFillFit, 1.0f, 1.0f);
   return shape;
 }
