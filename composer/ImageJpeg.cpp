@@ -66,6 +66,8 @@ bool ReadJpegFrameSize(TStream& s, uint16_t& width, uint16_t& height) {
 
 namespace {
 
+constexpr uint64_t kMaxPictureBytes = uint64_t{1} << 30;
+
 // libjpeg reports fatal errors through error_exit, which must not return:
 // it jumps back to the setjmp of the function that started the work.
 struct JpegErrors {
@@ -199,6 +201,15 @@ bool Transcode(StreamSource* src, MemoryDest* dst, JpegErrors* err, int quality,
   jpeg_read_header(&din, TRUE);
   const bool cmyk = din.jpeg_color_space == JCS_CMYK || din.jpeg_color_space == JCS_YCCK;
   din.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  // The decoder of a progressive file holds the whole picture; refuse
+  // pictures above 1 GiB of pixels before anything is allocated.
+  if (static_cast<uint64_t>(din.image_width) * din.image_height * 3 > kMaxPictureBytes) {
+    std::snprintf(err->message, sizeof err->message, "the picture is too large (%u x %u)",
+                  din.image_width, din.image_height);
+    jpeg_destroy_compress(&cout);
+    jpeg_destroy_decompress(&din);
+    return false;
+  }
   jpeg_start_decompress(&din);
 
   dst->pub.init_destination = DestInit;

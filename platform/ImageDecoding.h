@@ -40,7 +40,7 @@ bool IsDecodableImage(const std::string& fileName);
 // Decodes the image file into an uncompressed BMP file in memory, positioned
 // at its start. File errors pass on (EFileError naming the file); anything
 // that cannot be decoded fails with EFlashError "Cannot read image "NAME":
-// ...", NAME being the file's name without its folder.
+// ...", NAME being the file name as given.
 TMemoryStream DecodeImageToBitmap(const std::string& fileName);
 
 // The same for image bytes already in memory; name is used in the error
