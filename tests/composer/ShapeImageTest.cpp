@@ -25,7 +25,9 @@ std::unique_ptr<TFlashMovie> PixelMovie(uint16_t width, uint16_t height) {
   return movie;
 }
 
-TSWFImageFill* FillOf(TFlashShape& s) { return static_cast<TSWFImageFill*>(s.FillStyles[0]); }
+TSWFImageFill* FillOf(TFlashShape& s) {
+  return static_cast<TSWFImageFill*>(s.FillStyles[0]);
+}
 
 TEST(ShapeImage, NewImageShapeFitsTheImageIntoItsRectangle) {
   struct Case {
@@ -53,8 +55,7 @@ TEST(ShapeImage, NewImageShapeFitsTheImageIntoItsRectangle) {
     TFlashImage* image = movie->Images().Item(0);
     EXPECT_EQ(image->CharacterId, 1) << c.name;
     EXPECT_EQ(s->CharacterId, 2) << c.name;
-    EXPECT_EQ(Describe(s->Records),
-              "S f1=1 | E 200,0 | E 0,100 | E -200,0 | E 0,-100 | End")
+    EXPECT_EQ(Describe(s->Records), "S f1=1 | E 200,0 | E 0,100 | E -200,0 | E 0,-100 | End")
         << c.name;
     EXPECT_EQ(s->Bounds.Xmax, 200);
     EXPECT_EQ(s->Bounds.Ymax, 100);
@@ -80,8 +81,8 @@ TEST(ShapeImage, FillModes) {
   };
   // A rectangle from (2, 3) to (12, 8) pixels, an image of 4 x 2 pixels.
   const Case cases[] = {
-      {"scaled: the given scale per pixel", ImageFillScaled, 1.5f, 0.25f, 0x41, true,
-       30 * 65536, 5 * 65536, -5},
+      {"scaled: the given scale per pixel", ImageFillScaled, 1.5f, 0.25f, 0x41, true, 30 * 65536,
+       5 * 65536, -5},
       {"fit: the bounds over the image size", ImageFillFit, 9.0f, 9.0f, 0x41, true,
        50 * 65536 + 240, 50 * 65536 + 240, -5},
       {"tiled: repeating", ImageFillTiled, 1.0f, 2.0f, 0x40, true, 20 * 65536, 40 * 65536, -5},
@@ -137,9 +138,13 @@ TEST(ShapeImage, TheImageMovesAheadOfTheShape) {
   EXPECT_EQ(objects[2].get(), s);
   EXPECT_EQ(objects[3].get(), before);
   // An image already in front stays where it is.
-  first->AddImageFill(*image, ImageFillScaled);
-  EXPECT_EQ(objects[0].get(), first);
+  s->AddImageFill(*image, ImageFillScaled);
   EXPECT_EQ(objects[1].get(), image);
+  EXPECT_EQ(objects[2].get(), s);
+  // A shape in front of its image has the image moved ahead of it.
+  first->AddImageFill(*image, ImageFillScaled);
+  EXPECT_EQ(objects[0].get(), image);
+  EXPECT_EQ(objects[1].get(), first);
 }
 
 // A real 10 x 6 BMP through NewImageShape.
