@@ -59,6 +59,23 @@ TEST(Shape, TagKindAndColourFormFollowTheFlags) {
   }
 }
 
+TEST(Shape, EdgeEncodings) {
+  TFlashShape s;
+  s.CharacterId = 1;
+  s.Edges->LineDelta(100000, 0);
+  s.Edges->LineDelta(3, -4);
+  // A curved edge with all deltas 0 writes nothing.
+  s.Records.Add(std::make_unique<TSWFCurvedEdgeRecord>());
+  s.Edges->CurveDelta(10, 0, 0, -10);
+  // No styles: index bits 00 and a first record that selects nothing, so it
+  // is written as a move to (0, 0) (000001 00000). Two horizontal edges of
+  // 50000 in 17 bits (11 1111 0 0 ...), a general edge (3, -4) in 4 bits
+  // (11 0010 1 0011 1100), the curve (10, 0) (0, -10) in 5 bits, end.
+  EXPECT_EQ(ToHex(WriteToBytes(s)), ToHex(Hex("94 05 01 00 00 00 00 00 04 1F 8C 35 0F C6 1A 86 53 "
+                                              "C8 D4 00 58 00")));
+  ReadBack(s);
+}
+
 TEST(Shape, BoundsGrowByHalfTheWidestLine) {
   struct Case {
     std::vector<uint16_t> widths;
