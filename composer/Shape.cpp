@@ -63,11 +63,11 @@ void TFlashShape::MovieChanged() {
 }
 
 void TFlashShape::SetShapeBounds(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  int32_t f = UnitFactor();
-  Bounds.Xmin = x1 * f;
-  Bounds.Ymin = y1 * f;
-  Bounds.Xmax = x2 * f;
-  Bounds.Ymax = y2 * f;
+  int64_t f = UnitFactor();
+  Bounds.Xmin = static_cast<int32_t>(x1 * f);
+  Bounds.Ymin = static_cast<int32_t>(y1 * f);
+  Bounds.Xmax = static_cast<int32_t>(x2 * f);
+  Bounds.Ymax = static_cast<int32_t>(y2 * f);
   Bounds.Normalize(3);
 }
 
