@@ -1,5 +1,6 @@
 // Dashing a shape's outline at write time: every edge is cut into dashes and
 // gaps whose lengths come from the dash pattern, in pixels (20 twips each).
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -167,7 +168,13 @@ class TDasher {
     w.p2y = p2y;
     w.ax = p2x - 2 * p1x;
     w.ay = p2y - 2 * p1y;
-    w.chord2 = p2x * p2x + p2y * p2y;
+    // The walk's step scale: the squared chord, or the squared length of the
+    // control polygon when that is longer. A curve that nearly comes back to
+    // its start has a short chord but a long way round; scaled by the chord
+    // alone, the first step would leap past the end and the whole curve
+    // would become one short dash.
+    double poly = std::hypot(p1x, p1y) + std::hypot(p2x - p1x, p2y - p1y);
+    w.chord2 = std::max(p2x * p2x + p2y * p2y, poly * poly);
     for (;;) {
       int64_t piece = NextPiece();
       if (piece == 0) {

@@ -189,9 +189,15 @@ TEST(ShapeDash, CurvedPiecesEndAtTheCurvesEnd) {
     bool gapColour;
   };
   const Case cases[] = {
-      {2000, 0, 0, 2000, false},     {2000, 0, 0, 2000, true}, {3000, 3000, 3000, -3000, false},
-      {-500, 800, 2500, 100, false}, {1000, 0, 1000, 0, true},
+      {2000, 0, 0, 2000, false},
+      {2000, 0, 0, 2000, true},
+      {3000, 3000, 3000, -3000, false},
+      {-500, 800, 2500, 100, false},
+      {1000, 0, 1000, 0, true},
+      // Nearly back at its start: a short chord against a long curve.
+      {3000, 3000, -2990, -2980, false},
   };
+  const Case& nearlyClosed = cases[5];
   for (const auto& c : cases) {
     auto s = LinedShape();
     s->Edges->CurveDelta(c.cx, c.cy, c.ax, c.ay);
@@ -203,9 +209,16 @@ TEST(ShapeDash, CurvedPiecesEndAtTheCurvesEnd) {
                        std::to_string(c.ax) + "," + std::to_string(c.ay);
     EXPECT_NEAR(w.x, c.cx + c.ax, 2) << name;
     EXPECT_NEAR(w.y, c.cy + c.ay, 2) << name;
+    ASSERT_GT(w.dashes.size(), 4u) << name;
+    if (&c == &nearlyClosed) {
+      // About 4240 twips of curve: some 14 dashes, not one short line
+      // across the gap between its ends. (At the turn a dash measured
+      // as a chord is short.)
+      EXPECT_GE(w.dashes.size(), 13u);
+      continue;
+    }
     // Every dash but the last is a chord of about 200 twips (gaps are 100
     // and, in colour, lie between them).
-    ASSERT_GT(w.dashes.size(), 4u) << name;
     for (std::size_t i = 0; i + 1 < w.dashes.size(); ++i) {
       double want = c.gapColour && i % 2 ? 100 : 200;
       EXPECT_NEAR(w.dashes[i], want, 3) << name << " piece " << i;
