@@ -70,6 +70,15 @@ TEST(ShapeDash, StraightEdges) {
        },
        "S m1000,500 l=1 | E -60,-80 | S m880,340 l=1 | E -60,-80 | S m760,180 l=1 | E "
        "-60,-80 | End"},
+      {"a style change without a move keeps the place of later gaps",
+       {5, 5},
+       [](TFlashEdges& e) {
+         e.LineDelta(150, 0);
+         e.CurrentStyleChange()->SetLineStyle(1);
+         e.LineDelta(0, 300);
+       },
+       "S l=1 | E 100,0 | S m150,0 l=1 | S l=1 | S m150,50 l=1 | E 0,100 | S m150,250 l=1 | E "
+       "0,50 | End"},
       {"a zero entry makes no empty piece",
        {5, 0},
        [](TFlashEdges& e) { e.LineDelta(250, 0); },
