@@ -140,9 +140,13 @@ class TDasher {
         carry_ = pos + piece - len;
         piece = len - pos;
       }
+      // Each piece runs between two rounded points of the edge, so the
+      // pieces of an edge add up to exactly its delta even when every gap is
+      // a coloured line rather than a move.
       double l = static_cast<double>(len);
-      Emit(Round(dx / l * piece), Round(dy / l * piece), baseX_ + Round(dx / l * (pos + piece)),
-           baseY_ + Round(dy / l * (pos + piece)));
+      int32_t fromX = Round(dx / l * pos), fromY = Round(dy / l * pos);
+      int32_t toX = Round(dx / l * (pos + piece)), toY = Round(dy / l * (pos + piece));
+      Emit(toX - fromX, toY - fromY, baseX_ + toX, baseY_ + toY);
       pos += piece;
       dash_ = !dash_;
     }

@@ -235,6 +235,19 @@ TEST(ShapeDash, CurvedPiecesEndAtTheCurvesEnd) {
   }
 }
 
+TEST(ShapeDash, ColouredGapsOfASlantedEdgeAddUpToIt) {
+  // 1000 x 333: every piece is rounded, the sum stays exact.
+  auto s = LinedShape();
+  s->Edges->LineDelta(1000, 333);
+  s->Edges->LineDelta(-1000, -333);
+  s->DashPattern() = TFlashLineStyle{1, 2, 1};
+  s->GapColor();
+  Walk w = Follow(ReadBack(*s)->Records);
+  EXPECT_EQ(w.x, 0);
+  EXPECT_EQ(w.y, 0);
+  EXPECT_GT(w.dashes.size(), 40u);
+}
+
 TEST(ShapeDash, DashCarriedFromACurveToALine) {
   auto s = LinedShape();
   s->Edges->CurveDelta(0, 500, 500, 0);
