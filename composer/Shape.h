@@ -91,7 +91,8 @@ class TFlashShape : public TFlashVisualObject {
   // 8 for DefineShape4, 3 with alpha, else 2.
   uint8_t RequiredVersion() const override;
   // Writes one DefineShape2, DefineShape3 or DefineShape4 tag; a dashed
-  // shape has its lines cut on the way. The shape itself is left as it was.
+  // shape has its lines cut on the way. The records and styles stay, so the
+  // shape can be written again.
   void WriteTo(TBitsEngine& be) override;
   // Keeps the pen's movie in step with the shape's.
   void MovieChanged() override;
