@@ -7,4 +7,5 @@
 #include "composer/Image.h"
 #include "composer/Movie.h"
 #include "composer/Placement.h"
+#include "composer/Shape.h"
 #include "composer/Sound.h"
