@@ -17,13 +17,15 @@ int DelayFromText(const std::string& text) {
   if (error == std::errc::result_out_of_range)
     return (first < last && *first == '-') ? ImageListModel::MinDelay : ImageListModel::MaxDelay;
   if (error != std::errc() || end == first) return ImageListModel::MinDelay;
-  return static_cast<int>(std::clamp<long long>(value, ImageListModel::MinDelay,
-                                                ImageListModel::MaxDelay));
+  return static_cast<int>(
+      std::clamp<long long>(value, ImageListModel::MinDelay, ImageListModel::MaxDelay));
 }
 
 }  // namespace
 
-void ImageListModel::Select(int index) { FSelected = (index >= 0 && index < Count()) ? index : -1; }
+void ImageListModel::Select(int index) {
+  FSelected = (index >= 0 && index < Count()) ? index : -1;
+}
 
 void ImageListModel::AddFiles(const std::vector<std::string>& paths) {
   FRows.reserve(FRows.size() + paths.size());

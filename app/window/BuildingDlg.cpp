@@ -37,4 +37,6 @@ void TFormBuilding::CentreOn(const QWidget* owner) {
   move(owner->frameGeometry().center() - rect().center());
 }
 
-void TFormBuilding::SetProgress(int percent) { ProgressBar->setValue(qBound(0, percent, 100)); }
+void TFormBuilding::SetProgress(int percent) {
+  ProgressBar->setValue(qBound(0, percent, 100));
+}

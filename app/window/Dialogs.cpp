@@ -40,8 +40,12 @@ std::string AnyCasePattern(const std::string& pattern) {
   return out;
 }
 
-QString FromLocal(const std::string& text) { return QFile::decodeName(QByteArray::fromStdString(text)); }
-std::string ToLocal(const QString& text) { return QFile::encodeName(text).toStdString(); }
+QString FromLocal(const std::string& text) {
+  return QFile::decodeName(QByteArray::fromStdString(text));
+}
+std::string ToLocal(const QString& text) {
+  return QFile::encodeName(text).toStdString();
+}
 
 }  // namespace
 
@@ -51,7 +55,8 @@ std::string QtFilterFromDialogFilter(const std::string& filter, bool anyCase) {
   size_t start = 0;
   while (true) {
     size_t bar = filter.find('|', start);
-    parts.push_back(filter.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+    parts.push_back(
+        filter.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
     if (bar == std::string::npos) break;
     start = bar + 1;
   }
@@ -62,8 +67,8 @@ std::string QtFilterFromDialogFilter(const std::string& filter, bool anyCase) {
     const std::string& list = parts[i + 1];
     while (from <= list.size()) {
       size_t semicolon = list.find(';', from);
-      std::string pattern = Trimmed(list.substr(
-          from, semicolon == std::string::npos ? std::string::npos : semicolon - from));
+      std::string pattern = Trimmed(
+          list.substr(from, semicolon == std::string::npos ? std::string::npos : semicolon - from));
       if (!pattern.empty()) {
         if (!patterns.empty()) patterns += ' ';
         patterns += anyCase ? AnyCasePattern(pattern) : pattern;
@@ -77,8 +82,8 @@ std::string QtFilterFromDialogFilter(const std::string& filter, bool anyCase) {
   return out;
 }
 
-std::optional<std::vector<std::string>> DesktopDialogs::OpenImages(QWidget* parent,
-                                                                   const std::string& initialFolder) {
+std::optional<std::vector<std::string>> DesktopDialogs::OpenImages(
+    QWidget* parent, const std::string& initialFolder) {
   QFileDialog dialog(parent, QString(), FromLocal(initialFolder),
                      QString::fromStdString(QtFilterFromDialogFilter(ImageOpenFilter, true)));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);

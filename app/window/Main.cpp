@@ -24,8 +24,12 @@
 
 namespace {
 
-QString FromLocal(const std::string& text) { return QFile::decodeName(QByteArray::fromStdString(text)); }
-std::string ToLocal(const QString& text) { return QFile::encodeName(text).toStdString(); }
+QString FromLocal(const std::string& text) {
+  return QFile::decodeName(QByteArray::fromStdString(text));
+}
+std::string ToLocal(const QString& text) {
+  return QFile::encodeName(text).toStdString();
+}
 
 QLabel* NewLabel(QWidget* parent, const char* name, const char* caption, int left, int top) {
   auto* label = new QLabel(QString::fromLatin1(caption), parent);
@@ -160,7 +164,9 @@ TFormMain::TFormMain(FormMainDialogs& dialogs, QWidget* parent)
   FormCreate();
 }
 
-TFormMain::~TFormMain() { WaitForBuild(); }
+TFormMain::~TFormMain() {
+  WaitForBuild();
+}
 
 void TFormMain::FormCreate() {
   FramesPerSecond = 20;
@@ -172,7 +178,9 @@ void TFormMain::UseWindows(TFormChangeDelay* changeDelay, TFormBuilding* buildin
   FBuilding = building;
 }
 
-void TFormMain::WaitForBuild() { FBuild.waitForFinished(); }
+void TFormMain::WaitForBuild() {
+  FBuild.waitForFinished();
+}
 
 void TFormMain::ShowRows() {
   // The list view is rebuilt from the model; its own selection signal would
@@ -182,7 +190,8 @@ void TFormMain::ShowRows() {
   ListView_Images->clear();
   QList<QTreeWidgetItem*> items;
   for (const ImageRow& row : FImages.Rows())
-    items.append(new QTreeWidgetItem({FromLocal(row.FileName), QString::fromStdString(row.DelayText)}));
+    items.append(
+        new QTreeWidgetItem({FromLocal(row.FileName), QString::fromStdString(row.DelayText)}));
   ListView_Images->addTopLevelItems(items);
   if (FImages.Selected() >= 0) {
     QTreeWidgetItem* current = ListView_Images->topLevelItem(FImages.Selected());

@@ -1,15 +1,17 @@
 // The image list's operations as the main window's buttons use them: each
 // case starts from a list of named rows, runs the operations, and compares
 // the row names and the selection.
-#include "app/ImageListModel.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "app/ImageListModel.h"
 
 namespace {
 
@@ -37,6 +39,10 @@ struct EditCase {
   int selectedAfter;
 };
 
+void PrintTo(const EditCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
 class ListEdits : public testing::TestWithParam<EditCase> {};
 
 TEST_P(ListEdits, RowsAndSelection) {
@@ -53,32 +59,26 @@ const auto Down = [](ImageListModel& m) { m.MoveDown(); };
 
 INSTANTIATE_TEST_SUITE_P(
     ImageList, ListEdits,
-    testing::Values(
-        EditCase{"DeleteLast", {"a", "b", "c"}, 2, Delete, {"a", "b"}, 1},
-        EditCase{"DeleteMiddle", {"a", "b", "c"}, 1, Delete, {"a", "c"}, 1},
-        EditCase{"DeleteFirst", {"a", "b", "c"}, 0, Delete, {"b", "c"}, 0},
-        EditCase{"DeleteOnly", {"a"}, 0, Delete, {}, -1},
-        EditCase{"DeleteWithoutSelection", {"a", "b"}, -1, Delete, {"a", "b"}, -1},
-        EditCase{"UpAtTop", {"a", "b", "c"}, 0, Up, {"a", "b", "c"}, 0},
-        EditCase{"UpFromMiddle", {"a", "b", "c"}, 1, Up, {"b", "a", "c"}, 0},
-        EditCase{"UpWithoutSelection", {"a", "b"}, -1, Up, {"a", "b"}, -1},
-        EditCase{"DownAtBottom", {"a", "b", "c"}, 2, Down, {"a", "b", "c"}, 2},
-        EditCase{"DownWithoutSelection", {"a", "b"}, -1, Down, {"a", "b"}, -1},
-        EditCase{"DownTwice",
-                 {"a", "b", "c", "d"},
-                 0,
-                 [](ImageListModel& m) {
-                   m.MoveDown();
-                   m.MoveDown();
-                 },
-                 {"b", "c", "a", "d"},
-                 2},
-        EditCase{"DuplicatesStaySeparate",
-                 {"a", "a", "b"},
-                 1,
-                 Delete,
-                 {"a", "b"},
-                 1}),
+    testing::Values(EditCase{"DeleteLast", {"a", "b", "c"}, 2, Delete, {"a", "b"}, 1},
+                    EditCase{"DeleteMiddle", {"a", "b", "c"}, 1, Delete, {"a", "c"}, 1},
+                    EditCase{"DeleteFirst", {"a", "b", "c"}, 0, Delete, {"b", "c"}, 0},
+                    EditCase{"DeleteOnly", {"a"}, 0, Delete, {}, -1},
+                    EditCase{"DeleteWithoutSelection", {"a", "b"}, -1, Delete, {"a", "b"}, -1},
+                    EditCase{"UpAtTop", {"a", "b", "c"}, 0, Up, {"a", "b", "c"}, 0},
+                    EditCase{"UpFromMiddle", {"a", "b", "c"}, 1, Up, {"b", "a", "c"}, 0},
+                    EditCase{"UpWithoutSelection", {"a", "b"}, -1, Up, {"a", "b"}, -1},
+                    EditCase{"DownAtBottom", {"a", "b", "c"}, 2, Down, {"a", "b", "c"}, 2},
+                    EditCase{"DownWithoutSelection", {"a", "b"}, -1, Down, {"a", "b"}, -1},
+                    EditCase{"DownTwice",
+                             {"a", "b", "c", "d"},
+                             0,
+                             [](ImageListModel& m) {
+                               m.MoveDown();
+                               m.MoveDown();
+                             },
+                             {"b", "c", "a", "d"},
+                             2},
+                    EditCase{"DuplicatesStaySeparate", {"a", "a", "b"}, 1, Delete, {"a", "b"}, 1}),
     [](const testing::TestParamInfo<EditCase>& info) { return std::string(info.param.what); });
 
 TEST(ImageList, NewRowsGetSixSecondsAndTheirFolder) {

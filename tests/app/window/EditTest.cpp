@@ -83,10 +83,10 @@ class EditTest : public QObject {
     QCOMPARE(dialogs.DelayOffered, 10);
     QCOMPARE(Shown(*form), QStringList({"a.jpg 6", "b.png 10*", "c.gif 6"}));
 
-    // The delay field takes only numbers and keeps them within 1..10000.
+    // The delay field takes only digits, and none that would leave 1..10000.
     dialogs.DelayTyped = QStringLiteral("x99999");
     form->Button_Change->click();
-    QCOMPARE(Shown(*form), QStringList({"a.jpg 6", "b.png 10000*", "c.gif 6"}));
+    QCOMPARE(Shown(*form), QStringList({"a.jpg 6", "b.png 9999*", "c.gif 6"}));
   }
 
   void ChangeWithoutSelectionShowsNoDialog() {

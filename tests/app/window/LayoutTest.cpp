@@ -56,28 +56,29 @@ class LayoutTest : public QObject {
     QCOMPARE(form.size(), QSize(403, 551));
     QCOMPARE(form.minimumSize(), form.maximumSize());
     QCOMPARE(form.FramesPerSecond, 20);
-    CheckPlaced(&form, {
-        {"Label_Images", "QLabel", QRect(10, 10, 0, 0), "Images "},
-        {"Bevel_Images", "QFrame", QRect(10, 17, 383, 2), ""},
-        {"ListView_Images", "QTreeWidget", QRect(10, 31, 300, 340), ""},
-        {"Button_Add", "QPushButton", QRect(318, 31, 75, 25), "Add Files"},
-        {"Button_AddFolder", "QPushButton", QRect(318, 64, 75, 25), "Add Folder"},
-        {"Button_Change", "QPushButton", QRect(318, 105, 75, 25), "Change"},
-        {"Button_Delete", "QPushButton", QRect(318, 146, 75, 25), "Delete"},
-        {"Button_Up", "QToolButton", QRect(256, 379, 23, 22), ""},
-        {"Button_Down", "QToolButton", QRect(287, 379, 23, 22), ""},
-        {"Label_SlideShow", "QLabel", QRect(10, 409, 0, 0), "Slide Show "},
-        {"Bevel_SlideShow", "QFrame", QRect(10, 416, 383, 2), ""},
-        {"Label_DimensionsW", "QLabel", QRect(10, 435, 0, 0), "Dimensions W"},
-        {"Edit_Width", "QSpinBox", QRect(82, 430, 70, 22), ""},
-        {"Label_xH", "QLabel", QRect(156, 435, 0, 0), "x H"},
-        {"Edit_Height", "QSpinBox", QRect(176, 430, 70, 22), ""},
-        {"Label_ResultFile", "QLabel", QRect(10, 460, 0, 0), "Result File:"},
-        {"Edit_ResultFile", "QLineEdit", QRect(10, 477, 352, 21), "SlideShow.swf"},
-        {"Button_ResultFile", "QToolButton", QRect(370, 476, 23, 23), ""},
-        {"Bevel_Bottom", "QFrame", QRect(10, 507, 383, 2), ""},
-        {"Button_Create", "QPushButton", QRect(318, 516, 75, 25), "Create"},
-    });
+    CheckPlaced(&form,
+                {
+                    {"Label_Images", "QLabel", QRect(10, 10, 0, 0), "Images "},
+                    {"Bevel_Images", "QFrame", QRect(10, 17, 383, 2), ""},
+                    {"ListView_Images", "QTreeWidget", QRect(10, 31, 300, 340), ""},
+                    {"Button_Add", "QPushButton", QRect(318, 31, 75, 25), "Add Files"},
+                    {"Button_AddFolder", "QPushButton", QRect(318, 64, 75, 25), "Add Folder"},
+                    {"Button_Change", "QPushButton", QRect(318, 105, 75, 25), "Change"},
+                    {"Button_Delete", "QPushButton", QRect(318, 146, 75, 25), "Delete"},
+                    {"Button_Up", "QToolButton", QRect(256, 379, 23, 22), ""},
+                    {"Button_Down", "QToolButton", QRect(287, 379, 23, 22), ""},
+                    {"Label_SlideShow", "QLabel", QRect(10, 409, 0, 0), "Slide Show "},
+                    {"Bevel_SlideShow", "QFrame", QRect(10, 416, 383, 2), ""},
+                    {"Label_DimensionsW", "QLabel", QRect(10, 435, 0, 0), "Dimensions W"},
+                    {"Edit_Width", "QSpinBox", QRect(82, 430, 70, 22), ""},
+                    {"Label_xH", "QLabel", QRect(156, 435, 0, 0), "x H"},
+                    {"Edit_Height", "QSpinBox", QRect(176, 430, 70, 22), ""},
+                    {"Label_ResultFile", "QLabel", QRect(10, 460, 0, 0), "Result File:"},
+                    {"Edit_ResultFile", "QLineEdit", QRect(10, 477, 352, 21), "SlideShow.swf"},
+                    {"Button_ResultFile", "QToolButton", QRect(370, 476, 23, 23), ""},
+                    {"Bevel_Bottom", "QFrame", QRect(10, 507, 383, 2), ""},
+                    {"Button_Create", "QPushButton", QRect(318, 516, 75, 25), "Create"},
+                });
     QVERIFY(form.Label_Images->font().bold());
     QVERIFY(form.Label_SlideShow->font().bold());
     QCOMPARE(form.Bevel_Images->frameShape(), QFrame::HLine);
@@ -111,11 +112,11 @@ class LayoutTest : public QObject {
     QCOMPARE(dialog.size(), QSize(260, 69));
     QVERIFY(dialog.windowFlags().testFlag(Qt::Tool));
     CheckPlaced(&dialog, {
-        {"Label_Delay", "QLabel", QRect(10, 10, 0, 0), "Delay"},
-        {"Edit_Delay", "QSpinBox", QRect(10, 27, 70, 22), ""},
-        {"Button_Apply", "QPushButton", QRect(90, 24, 75, 25), "Apply"},
-        {"Button_Cancel", "QPushButton", QRect(173, 24, 75, 25), "Cancel"},
-    });
+                             {"Label_Delay", "QLabel", QRect(10, 10, 0, 0), "Delay"},
+                             {"Edit_Delay", "QSpinBox", QRect(10, 27, 70, 22), ""},
+                             {"Button_Apply", "QPushButton", QRect(90, 24, 75, 25), "Apply"},
+                             {"Button_Cancel", "QPushButton", QRect(173, 24, 75, 25), "Cancel"},
+                         });
     QCOMPARE(dialog.Edit_Delay->minimum(), 1);
     QCOMPARE(dialog.Edit_Delay->maximum(), 10000);
   }
@@ -157,8 +158,7 @@ class LayoutTest : public QObject {
 
   // The open dialog's filter in Qt's notation, each pattern matching any case.
   void ImageFilterIgnoresLetterCase() {
-    const QString filter =
-        QString::fromStdString(QtFilterFromDialogFilter(ImageOpenFilter, true));
+    const QString filter = QString::fromStdString(QtFilterFromDialogFilter(ImageOpenFilter, true));
     const QStringList groups = filter.split(QStringLiteral(";;"));
     QCOMPARE(groups.size(), 4);
     QVERIFY(groups[0].startsWith(QStringLiteral("Graphic Files (")));
