@@ -1,9 +1,10 @@
 #include "app/window/BuildingDlg.h"
 
-#include <QFont>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
+
+#include "app/window/FormFont.h"
 
 TFormBuilding::TFormBuilding(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
@@ -16,8 +17,7 @@ TFormBuilding::TFormBuilding(QWidget* parent)
   Panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
   Panel->setGeometry(0, 0, 210, 70);
 
-  QFont bold(QStringLiteral("Tahoma"), 8);
-  bold.setBold(true);
+  const QFont bold = FormFont(QStringLiteral("Tahoma"), true);
   Label_Building = new QLabel(QStringLiteral("Building ..."), Panel);
   Label_Building->setObjectName(QStringLiteral("Label_Building"));
   Label_Building->setFont(bold);

@@ -1,18 +1,18 @@
 #include "app/window/DelayChangeDlg.h"
 
-#include <QFont>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 
 #include "app/ImageListModel.h"
+#include "app/window/FormFont.h"
 
 TFormChangeDelay::TFormChangeDelay(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName(QStringLiteral("FormChangeDelay"));
   setWindowTitle(QStringLiteral("Change"));
-  setFont(QFont(QStringLiteral("Tahoma"), 8));
+  setFont(FormFont(QStringLiteral("Tahoma")));
   setFixedSize(260, 69);
   setModal(true);
 

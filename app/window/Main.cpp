@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/SlideShowBuild.h"
+#include "app/window/FormFont.h"
 
 namespace {
 
@@ -42,9 +43,7 @@ QLabel* NewLabel(QWidget* parent, const char* name, const char* caption, int lef
 // A section heading drawn over its line, the way the line is interrupted by it.
 QLabel* NewSectionLabel(QWidget* parent, const char* name, const char* caption, int left, int top) {
   QLabel* label = NewLabel(parent, name, caption, left, top);
-  QFont font(QStringLiteral("MS Sans Serif"), 8);
-  font.setBold(true);
-  label->setFont(font);
+  label->setFont(FormFont(QStringLiteral("MS Sans Serif"), true));
   label->setAutoFillBackground(true);
   label->adjustSize();
   return label;
@@ -95,7 +94,7 @@ TFormMain::TFormMain(FormMainDialogs& dialogs, QWidget* parent)
       FDialogs(dialogs) {
   setObjectName(QStringLiteral("FormMain"));
   setWindowTitle(QStringLiteral("Pelmora SlideShow Maker"));
-  setFont(QFont(QStringLiteral("Tahoma"), 8));
+  setFont(FormFont(QStringLiteral("Tahoma")));
   setFixedSize(403, 551);
 
   Bevel_Images = NewBevel(this, "Bevel_Images", 10, 17);
@@ -124,10 +123,10 @@ TFormMain::TFormMain(FormMainDialogs& dialogs, QWidget* parent)
   Button_Change = NewButton(this, "Button_Change", "Change", 318, 105);
   Button_Delete = NewButton(this, "Button_Delete", "Delete", 318, 146);
   Button_Up = NewPictureButton(this, "Button_Up", 256, 379, 23, 22);
-  Button_Up->setArrowType(Qt::UpArrow);
+  Button_Up->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
   Button_Up->setToolTip(QStringLiteral("Up"));
   Button_Down = NewPictureButton(this, "Button_Down", 287, 379, 23, 22);
-  Button_Down->setArrowType(Qt::DownArrow);
+  Button_Down->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
   Button_Down->setToolTip(QStringLiteral("Down"));
 
   Bevel_SlideShow = NewBevel(this, "Bevel_SlideShow", 10, 416);

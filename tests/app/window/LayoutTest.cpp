@@ -82,8 +82,8 @@ class LayoutTest : public QObject {
     QVERIFY(form.Label_Images->font().bold());
     QVERIFY(form.Label_SlideShow->font().bold());
     QCOMPARE(form.Bevel_Images->frameShape(), QFrame::HLine);
-    QCOMPARE(form.Button_Up->arrowType(), Qt::UpArrow);
-    QCOMPARE(form.Button_Down->arrowType(), Qt::DownArrow);
+    QVERIFY(!form.Button_Up->icon().isNull());
+    QVERIFY(!form.Button_Down->icon().isNull());
     QVERIFY(!form.Button_ResultFile->icon().isNull());
     QVERIFY(form.Edit_ResultFile->isReadOnly());
 
