@@ -294,6 +294,8 @@ void TFormMain::Button_CreateClick() {
       return {true, {}};
     } catch (const std::exception& error) {
       return {false, error.what()};
+    } catch (...) {
+      return {false, "The slide show could not be built: unknown error."};
     }
   });
   FBuildWatcher.setFuture(FBuild);
