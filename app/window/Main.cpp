@@ -260,6 +260,7 @@ void TFormMain::Button_ResultFileClick() {
 
 void TFormMain::Button_CreateClick() {
   if (IsBuilding() || !FBuilding) return;
+  FBuildActive = true;
   FBuilding->SetProgress(0);
   FBuilding->CentreOn(this);
   FBuilding->show();
@@ -303,6 +304,7 @@ void TFormMain::Button_CreateClick() {
 
 void TFormMain::BuildDone() {
   const BuildOutcome outcome = FBuild.result();
+  FBuildActive = false;
   if (outcome.Succeeded) FDialogs.OpenDocument(FBuildResultFile);
   if (FBuilding) FBuilding->hide();
   setEnabled(true);

@@ -36,7 +36,8 @@ class TFormMain : public QWidget {
   void UseWindows(TFormChangeDelay* changeDelay, TFormBuilding* building);
 
   const ImageListModel& Images() const { return FImages; }
-  bool IsBuilding() const { return FBuild.isRunning(); }
+  // From Create until the window has been given back after the build.
+  bool IsBuilding() const { return FBuildActive; }
   // Waits for a running build to end (used before the windows go away).
   void WaitForBuild();
 
@@ -97,6 +98,7 @@ class TFormMain : public QWidget {
   ImageListModel FImages;
   std::string FOpenFolder;  // where the image open dialog starts
   std::string FBuildResultFile;
+  bool FBuildActive = false;
   QFuture<BuildOutcome> FBuild;
   QFutureWatcher<BuildOutcome> FBuildWatcher;
 };
