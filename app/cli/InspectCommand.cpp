@@ -77,7 +77,7 @@ SwfBytes ReadSwf(const std::string& file) {
   }
   swf.Version = raw[3];
   swf.FileLength = LE32(raw.data() + 4);
-  if (swf.FileLength < SwfHeaderStart + 13)
+  if (swf.FileLength < SwfHeaderStart)
     Fail(file, "the header gives a file length of " + std::to_string(swf.FileLength) +
                    " bytes, too short for an SWF file");
   swf.Bytes.assign(raw.begin(), raw.begin() + SwfHeaderStart);
@@ -377,9 +377,11 @@ int RunInspect(const std::vector<std::string>& args) {
     try {
       report = ReadTag(h.Code, bytes.data() + ms.Position(), h.Length, st);
     } catch (const EFlashError& e) {
+      // A stream error here means a field ran past the end of the body.
+      const bool shortBody = dynamic_cast<const EStreamError*>(&e) != nullptr;
       Fail(file, "the tag at offset " + std::to_string(offset) + " (code " +
-                     std::to_string(h.Code) + ", " + TagName(h.Code) +
-                     ") cannot be read: " + e.what());
+                     std::to_string(h.Code) + ", " + TagName(h.Code) + ") cannot be read: " +
+                     (shortBody ? std::string("its fields run past its body") : e.what()));
     }
     const std::string name = report.Known ? TagName(h.Code) : "Unknown";
     std::string knownName = TagName(h.Code);
