@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <vector>
 
 #include "composer/Movie.h"
+#include "platform/ImageDecoding.h"
 #include "readers/BMPReader.h"
 #include "swf/BitmapTags.h"
 
@@ -19,6 +21,20 @@ std::string UpperExt(const std::string& fileName) {
   if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
   for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return ext;
+}
+
+// The kind of image the file's first bytes show; file errors are left to
+// the loader that opens the file next.
+TImageFileKind FileKind(const std::string& fileName) {
+  uint8_t head[16];
+  std::size_t n = 0;
+  try {
+    TFileStream file(fileName, TFileMode::OpenRead);
+    n = file.Read(head, sizeof head);
+  } catch (const EFileError&) {
+    return TImageFileKind::Unknown;
+  }
+  return DetectImageKind(head, n);
 }
 
 // Copies every byte of source from its start into the tag body.
@@ -108,16 +124,31 @@ void TFlashImage::WriteTo(TBitsEngine& be) {
   auto dataWriter = [this](TSWFDataObject& tag, TBitsEngine& e) { WriteImageData(tag, e); };
   if (IsJpeg) {
     if (alphaData_ && alphaData_->Size() > 0) {
+      // The alpha data is compressed while it is written, so the body size
+      // is known only afterwards: the tag writes through its own buffer.
       TSWFDefineBitsJPEG3 tag;
       tag.CharacterId = CharacterId;
       tag.OnDataWrite = dataWriter;
       tag.OnAlphaDataWrite = [this](TSWFDataObject& t, TBitsEngine& e) { WriteAlphaData(t, e); };
       tag.WriteTo(be);
+      return;
+    }
+    TSWFDefineBitsJPEG2 tag;
+    tag.CharacterId = CharacterId;
+    tag.OnDataWrite = dataWriter;
+    if (DataState == StateJpegFile) {
+      // Streamed from the file straight into the movie body.
+      TFileStream file(FileName, TFileMode::OpenRead);
+      jpegFile_ = &file;
+      try {
+        WriteKnownSize(tag, be, 6 + file.Size());
+      } catch (...) {
+        jpegFile_ = nullptr;
+        throw;
+      }
+      jpegFile_ = nullptr;
     } else {
-      TSWFDefineBitsJPEG2 tag;
-      tag.CharacterId = CharacterId;
-      tag.OnDataWrite = dataWriter;
-      tag.WriteTo(be);
+      WriteKnownSize(tag, be, 6 + Data().Size());
     }
     return;
   }
@@ -133,15 +164,37 @@ void TFlashImage::WriteTo(TBitsEngine& be) {
   if (LosslessFormat == FormatColorMapped)
     tag->BitmapColorTableSize = static_cast<uint8_t>(ColorCount - 1);
   tag->OnDataWrite = dataWriter;
-  tag->WriteTo(be);
+  // The lossless data is built (once) before the header, whose length
+  // field needs its size.
+  if (!data_ || data_->Size() == 0) BuildLosslessData();
+  const int64_t fields = LosslessFormat == FormatColorMapped ? 8 : 7;
+  WriteKnownSize(*tag, be, fields + Data().Size());
+}
+
+void TFlashImage::WriteKnownSize(TSWFObject& tag, TBitsEngine& be, int64_t bodySize) {
+  if (bodySize > UINT32_MAX)
+    throw EFlashError("Image \"" + FileName + "\" is too large for a bitmap tag");
+  tag.BodySize = static_cast<uint32_t>(bodySize);
+  if (bodySize >= 63 || TSWFObject::AlwaysLongHeader(tag.TagCode)) {
+    be.WriteUI16(static_cast<uint16_t>((tag.TagCode << 6) + 63));
+    be.WriteUI32(tag.BodySize);
+  } else {
+    be.WriteUI16(static_cast<uint16_t>((tag.TagCode << 6) + bodySize));
+  }
+  const int64_t start = be.Stream.Position();
+  tag.WriteBody(be);
+  if (be.Stream.Position() - start != bodySize)
+    throw EFlashError("Image \"" + FileName + "\" changed while it was being written");
 }
 
 void TFlashImage::WriteImageData(TSWFDataObject&, TBitsEngine& be) {
   if (IsJpeg) {
     be.WriteUI16(0xD9FF);
     be.WriteUI16(0xD8FF);
-    if (DataState == StateJpegFile) {
-      // Streamed from the file at every write, never held in memory.
+    if (jpegFile_) {
+      CopyStreamInto(*jpegFile_, be);
+    } else if (DataState == StateJpegFile) {
+      // Read from the file at every write, never held in memory.
       TFileStream file(FileName, TFileMode::OpenRead);
       CopyStreamInto(file, be);
     } else {
@@ -185,9 +238,15 @@ void TFlashImage::LoadFromFile(const std::string& fileName) {
   const std::string ext = UpperExt(fileName);
   IsJpeg = false;
   HasAlpha = false;
-  if (ext == "JPG" || ext == "JPEG") {
+  // A file whose name says JPEG or BMP but whose bytes are another image
+  // (a renamed PNG, say) goes to the loader that recognises its content.
+  const TImageFileKind kind =
+      ext == "JPG" || ext == "JPEG" || ext == "BMP" ? FileKind(fileName) : TImageFileKind::Unknown;
+  const bool other = kind != TImageFileKind::Unknown &&
+                     kind != (ext == "BMP" ? TImageFileKind::Bmp : TImageFileKind::Jpeg);
+  if ((ext == "JPG" || ext == "JPEG") && !other) {
     LoadJpeg();
-  } else if (ext == "BMP") {
+  } else if (ext == "BMP" && !other) {
     SetData(nullptr);
     Reader().LoadFromFile(fileName);
     PrepareLossless();

@@ -17,6 +17,7 @@
 
 class TBMPReader;
 class TSWFDataObject;
+class TSWFObject;
 
 class TFlashImage : public TFlashIDObject {
  public:
@@ -62,8 +63,11 @@ class TFlashImage : public TFlashIDObject {
   // Copies the image: sizes, formats, file name and the bytes of data held
   // in memory; a JPEG read from its file reads the file on its own.
   void Assign(const TBasedSWFObject& source) override;
-  // 2, or 3 when the image has transparency.
-  uint8_t RequiredVersion() const override { return HasAlpha ? 3 : 2; }
+  // 2, or 3 when the image has transparency (or is a JPEG with alpha data,
+  // written as DefineBitsJPEG3).
+  uint8_t RequiredVersion() const override {
+    return HasAlpha || (IsJpeg && alphaData_ && alphaData_->Size() > 0) ? 3 : 2;
+  }
   // Writes one bitmap tag: DefineBitsJPEG2/3 for JPEG data, otherwise
   // DefineBitsLossless or DefineBitsLossless2.
   void WriteTo(TBitsEngine& be) override;
@@ -106,6 +110,9 @@ class TFlashImage : public TFlashIDObject {
   bool HasReader() const { return reader_ != nullptr; }
 
  private:
+  // Writes tag, whose body will be bodySize bytes, with its record header
+  // and then its body straight into be: no buffered copy of the body.
+  void WriteKnownSize(TSWFObject& tag, TBitsEngine& be, int64_t bodySize);
   // The image-data writer (OnDataWrite of the bitmap tag).
   void WriteImageData(TSWFDataObject& tag, TBitsEngine& be);
   // The alpha-data writer (OnAlphaDataWrite of DefineBitsJPEG3).
@@ -123,6 +130,8 @@ class TFlashImage : public TFlashIDObject {
   std::unique_ptr<TStream> data_;
   std::unique_ptr<TMemoryStream> alphaData_;
   std::unique_ptr<TBMPReader> reader_;
+  // The JPEG file being streamed by the write in progress (state 3).
+  TStream* jpegFile_ = nullptr;
 };
 
 // The pixel size in the first baseline (C0) or extended sequential (C1)

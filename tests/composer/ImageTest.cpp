@@ -2,6 +2,7 @@
 // movie's NewImage, loading hooks, copies and failures.
 #include <memory>
 
+#include "ExternalReaders.h"
 #include "ImageFixtures.h"
 #include "TestUtil.h"
 #include "composer/FlashObjects.h"
@@ -307,5 +308,75 @@ TEST(ImageCopy, CopiesWriteTheSameTag) {
       EXPECT_NE(copy.DataStream(), source.DataStream()) << path;
     }
     EXPECT_EQ(ToHex(WriteToBytes(copy)), ToHex(expected)) << path;
+  }
+}
+
+TEST(ImageMovie, HandlerLoadedJpegWithoutDataTakesTheShortHeader) {
+  auto movie = Movie();
+  movie->OnImageLoad = [](TFlashImage& image, const std::string&, bool& proceed) {
+    image.IsJpeg = true;
+    proceed = false;
+  };
+  TFlashImage* image = movie->NewImage("virtual.jpg");
+  EXPECT_EQ(ToHex(WriteToBytes(*image)), "46 05 01 00 FF D9 FF D8");
+}
+
+TEST(ImageLoad, RenamedImagesAreReadByTheirContent) {
+  struct Case {
+    const char* name;
+    bool png;  // else a JPEG
+    bool isJpeg;
+  };
+  const Case cases[] = {
+      {"png_named.jpg", true, false},
+      {"png_named.bmp", true, false},
+      {"jpeg_named.bmp", false, false},
+  };
+  for (const Case& c : cases) {
+    const std::string path = TempFile(c.name);
+    if (c.png)
+      WritePng(path, TestCard(5, 3), PngSpec{});
+    else
+      SaveBytes(path, MakeJpeg(5, 3, JpegKind::Baseline));
+    TFlashImage image(nullptr, path);
+    EXPECT_EQ(image.IsJpeg, c.isJpeg) << c.name;
+    EXPECT_EQ(image.LosslessFormat, 5) << c.name;
+    EXPECT_EQ(image.Width, 5) << c.name;
+    EXPECT_EQ(image.Height, 3) << c.name;
+  }
+}
+
+TEST(ImageJpeg, AlphaDataNeedsVersion3) {
+  const std::string path = TempFile("v.jpg");
+  SaveBytes(path, MakeJpeg(2, 2, JpegKind::Baseline));
+  TFlashImage image(nullptr, path);
+  EXPECT_EQ(image.RequiredVersion(), 2);
+  image.AlphaData()->WriteByte(0x80);
+  EXPECT_EQ(image.RequiredVersion(), 3);
+}
+
+// One movie per kind (the video decoder of ffmpeg takes one pixel format per
+// stream). JPEG tags are left out: they begin FF D9 FF D8 as the player
+// expects, which yaswfp does not read.
+TEST(ImageMovie, StandardReadersAcceptTheLosslessBitmaps) {
+  const std::string png = TempFile("c.png"), alpha = TempFile("d.png"), gif = TempFile("e.gif"),
+                    bmp = TempFile("f.bmp"), bmp16 = TempFile("g.bmp");
+  WritePng(png, TestCard(7, 5), PngSpec{});
+  WritePng(alpha, TestCard(5, 5, true), PngSpec{PNG_COLOR_TYPE_RGB_ALPHA});
+  std::vector<RGBA> palette(4);
+  for (int i = 0; i < 4; ++i) palette[i] = {uint8_t(i * 60), uint8_t(200 - i * 40), 90, 255};
+  WriteGif(gif, 9, 4, palette, 2);
+  SaveBytes(bmp, MakeBmp(TestCard(3, 3), BmpSpec{8, palette}));
+  SaveBytes(bmp16, MakeBmp(TestCard(5, 3), BmpSpec{16}));
+  for (const std::string& f : {png, alpha, gif, bmp, bmp16}) {
+    auto movie = Movie();
+    movie->SetVersion(6);
+    movie->UseBitmapAlpha = true;
+    movie->NewImage(f);
+    movie->AddFrames(1);
+    movie->BuildBody();
+    const std::string out = f + ".swf";
+    movie->SaveToFile(out);
+    EXPECT_EQ(ExternalReaderComplaints(out, true), "") << f;
   }
 }
