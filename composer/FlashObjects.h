@@ -4,5 +4,7 @@
 
 #include "composer/ActionScript.h"
 #include "composer/FlashObject.h"
+#include "composer/Image.h"
 #include "composer/Movie.h"
 #include "composer/Placement.h"
+#include "composer/Shape.h"

@@ -1,0 +1,320 @@
+// JPEG images: the frame-size reader and the re-encoding of JPEG files the
+// player cannot show as they are (progressive, arithmetic-coded) into
+// baseline JPEG through libjpeg.
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "composer/Image.h"
+
+// libjpeg's headers need size_t and FILE declared first.
+#include <jpeglib.h>
+// (after jpeglib.h)
+#include <jerror.h>
+
+// ------------------------------------------------------------ frame size
+
+namespace {
+
+// Reads one byte; false at the end of the stream.
+bool NextByte(TStream& s, uint8_t& b) {
+  return s.Read(&b, 1) == 1;
+}
+
+bool NextWord(TStream& s, uint16_t& w) {
+  uint8_t b[2];
+  if (s.Read(b, 2) != 2) return false;
+  w = static_cast<uint16_t>(b[0] << 8 | b[1]);
+  return true;
+}
+
+}  // namespace
+
+bool ReadJpegFrameSize(TStream& s, uint16_t& width, uint16_t& height) {
+  uint8_t soi[2];
+  if (s.Read(soi, 2) != 2 || soi[0] != 0xFF || soi[1] != 0xD8) return false;
+  const int64_t size = s.Size();
+  uint8_t b = 0;
+  if (!NextByte(s, b)) return false;
+  // Every pass reads at least one byte and never seeks backwards, so the
+  // walk ends on any input.
+  while (b == 0xFF) {
+    uint8_t m = 0;
+    if (!NextByte(s, m)) return false;
+    if (m == 0xFF) continue;  // fill byte
+    if (m == 0xC0 || m == 0xC1) {
+      uint8_t skip[3];
+      uint16_t h = 0, w = 0;
+      if (s.Read(skip, 3) != 3 || !NextWord(s, h) || !NextWord(s, w)) return false;
+      height = h;
+      width = w;
+      return true;
+    }
+    if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) continue;  // markers without a length
+    uint16_t length = 0;
+    if (!NextWord(s, length) || length < 2) return false;
+    int64_t to = s.Position() + length - 2;
+    if (to >= size) return false;
+    s.SetPosition(to);
+    if (!NextByte(s, b)) return false;
+  }
+  return false;
+}
+
+// ------------------------------------------------------------ re-encoding
+
+namespace {
+
+constexpr uint64_t kMaxPictureBytes = uint64_t{1} << 30;
+
+// libjpeg reports fatal errors through error_exit, which must not return:
+// it jumps back to the setjmp of the function that started the work.
+struct JpegErrors {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+void JpegErrorExit(j_common_ptr cinfo) {
+  auto* err = reinterpret_cast<JpegErrors*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, err->message);
+  std::longjmp(err->jump, 1);
+}
+
+// Warnings (corrupt but decodable data) are not printed.
+void JpegQuiet(j_common_ptr) {}
+
+// Feeds the decoder from a TStream in pieces.
+struct StreamSource {
+  jpeg_source_mgr pub;
+  TStream* stream;
+  bool failed;
+  JOCTET buffer[65536];
+};
+
+void SourceInit(j_decompress_ptr) {}
+
+boolean SourceFill(j_decompress_ptr cinfo) {
+  auto* src = reinterpret_cast<StreamSource*>(cinfo->src);
+  std::size_t n = 0;
+  try {
+    n = src->stream->Read(src->buffer, sizeof src->buffer);
+  } catch (...) {
+    src->failed = true;
+    n = 0;
+  }
+  if (n == 0) {
+    // The data ends early: hand the decoder an end marker so it finishes
+    // with what it has (the missing part decodes grey).
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    src->buffer[0] = 0xFF;
+    src->buffer[1] = JPEG_EOI;
+    n = 2;
+  }
+  src->pub.next_input_byte = src->buffer;
+  src->pub.bytes_in_buffer = n;
+  return TRUE;
+}
+
+void SourceSkip(j_decompress_ptr cinfo, long count) {
+  auto* src = reinterpret_cast<StreamSource*>(cinfo->src);
+  while (count > 0) {
+    if (count <= static_cast<long>(src->pub.bytes_in_buffer)) {
+      src->pub.next_input_byte += count;
+      src->pub.bytes_in_buffer -= static_cast<std::size_t>(count);
+      return;
+    }
+    count -= static_cast<long>(src->pub.bytes_in_buffer);
+    SourceFill(cinfo);
+  }
+}
+
+void SourceTerm(j_decompress_ptr) {}
+
+// Collects the encoder's output in a memory stream.
+struct MemoryDest {
+  jpeg_destination_mgr pub;
+  TMemoryStream* out;
+  JOCTET buffer[65536];
+};
+
+void DestInit(j_compress_ptr cinfo) {
+  auto* dst = reinterpret_cast<MemoryDest*>(cinfo->dest);
+  dst->pub.next_output_byte = dst->buffer;
+  dst->pub.free_in_buffer = sizeof dst->buffer;
+}
+
+bool DestFlush(MemoryDest* dst, std::size_t count) {
+  try {
+    dst->out->Write(dst->buffer, count);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+boolean DestEmpty(j_compress_ptr cinfo) {
+  auto* dst = reinterpret_cast<MemoryDest*>(cinfo->dest);
+  if (!DestFlush(dst, sizeof dst->buffer)) ERREXIT(cinfo, JERR_FILE_WRITE);
+  dst->pub.next_output_byte = dst->buffer;
+  dst->pub.free_in_buffer = sizeof dst->buffer;
+  return TRUE;
+}
+
+void DestTerm(j_compress_ptr cinfo) {
+  auto* dst = reinterpret_cast<MemoryDest*>(cinfo->dest);
+  if (!DestFlush(dst, sizeof dst->buffer - dst->pub.free_in_buffer))
+    ERREXIT(cinfo, JERR_FILE_WRITE);
+}
+
+// The libjpeg work, free of C++ objects with destructors between setjmp and
+// any longjmp. Decodes the source row by row and feeds each row straight to
+// the encoder, so no whole bitmap is held. Returns false with err->message
+// set on failure.
+bool Transcode(StreamSource* src, MemoryDest* dst, JpegErrors* err, int quality, uint16_t* width,
+               uint16_t* height) {
+  jpeg_decompress_struct din;
+  jpeg_compress_struct cout;
+  std::memset(&din, 0, sizeof din);
+  std::memset(&cout, 0, sizeof cout);
+  din.err = jpeg_std_error(&err->pub);
+  err->pub.error_exit = JpegErrorExit;
+  err->pub.output_message = JpegQuiet;
+  cout.err = &err->pub;
+  if (setjmp(err->jump)) {
+    jpeg_destroy_compress(&cout);
+    jpeg_destroy_decompress(&din);
+    return false;
+  }
+  jpeg_create_decompress(&din);
+  jpeg_create_compress(&cout);
+
+  src->pub.init_source = SourceInit;
+  src->pub.fill_input_buffer = SourceFill;
+  src->pub.skip_input_data = SourceSkip;
+  src->pub.resync_to_restart = jpeg_resync_to_restart;
+  src->pub.term_source = SourceTerm;
+  src->pub.bytes_in_buffer = 0;
+  src->pub.next_input_byte = nullptr;
+  din.src = &src->pub;
+  jpeg_read_header(&din, TRUE);
+  const bool cmyk = din.jpeg_color_space == JCS_CMYK || din.jpeg_color_space == JCS_YCCK;
+  din.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  // The decoder of a progressive file holds the whole picture; refuse
+  // pictures above 1 GiB of pixels before anything is allocated.
+  if (static_cast<uint64_t>(din.image_width) * din.image_height * 3 > kMaxPictureBytes) {
+    std::snprintf(err->message, sizeof err->message, "the picture is too large (%u x %u)",
+                  din.image_width, din.image_height);
+    jpeg_destroy_compress(&cout);
+    jpeg_destroy_decompress(&din);
+    return false;
+  }
+  jpeg_start_decompress(&din);
+
+  dst->pub.init_destination = DestInit;
+  dst->pub.empty_output_buffer = DestEmpty;
+  dst->pub.term_destination = DestTerm;
+  cout.dest = &dst->pub;
+  cout.image_width = din.output_width;
+  cout.image_height = din.output_height;
+  cout.input_components = 3;
+  cout.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cout);
+  jpeg_set_quality(&cout, quality, TRUE);
+  jpeg_start_compress(&cout, TRUE);
+
+  JSAMPARRAY inRow = (*din.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&din), JPOOL_IMAGE,
+                                              din.output_width * din.output_components, 1);
+  JSAMPARRAY outRow = (*cout.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cout), JPOOL_IMAGE,
+                                                din.output_width * 3, 1);
+  while (din.output_scanline < din.output_height) {
+    jpeg_read_scanlines(&din, cmyk ? inRow : outRow, 1);
+    if (cmyk) {
+      // Adobe writes CMYK JPEG inverted: each channel holds 255 - ink.
+      const JSAMPLE* p = inRow[0];
+      JSAMPLE* q = outRow[0];
+      for (JDIMENSION x = 0; x < din.output_width; ++x, p += 4, q += 3) {
+        q[0] = static_cast<JSAMPLE>((p[0] * p[3] + 127) / 255);
+        q[1] = static_cast<JSAMPLE>((p[1] * p[3] + 127) / 255);
+        q[2] = static_cast<JSAMPLE>((p[2] * p[3] + 127) / 255);
+      }
+    }
+    jpeg_write_scanlines(&cout, outRow, 1);
+  }
+  jpeg_finish_compress(&cout);
+  // Trailing data after the image does not matter.
+  jpeg_abort_decompress(&din);
+  *width = static_cast<uint16_t>(din.output_width);
+  *height = static_cast<uint16_t>(din.output_height);
+  jpeg_destroy_compress(&cout);
+  jpeg_destroy_decompress(&din);
+  return true;
+}
+
+}  // namespace
+
+void ReencodeAsBaselineJpeg(TStream& source, TMemoryStream& dest, int quality,
+                            const std::string& fileName, uint16_t& width, uint16_t& height) {
+  auto src = std::make_unique<StreamSource>();
+  auto dst = std::make_unique<MemoryDest>();
+  auto err = std::make_unique<JpegErrors>();
+  src->stream = &source;
+  src->failed = false;
+  dst->out = &dest;
+  err->message[0] = 0;
+  uint16_t w = 0, h = 0;
+  if (!Transcode(src.get(), dst.get(), err.get(), quality, &w, &h))
+    throw EFlashError("Cannot read image \"" + fileName + "\": " + err->message);
+  if (src->failed) throw EFlashError("Cannot read image \"" + fileName + "\": read error");
+  width = w;
+  height = h;
+}
+
+// ------------------------------------------------------------ TFlashImage
+
+void TFlashImage::ReadJpegSize() {
+  TFileStream file(FileName, TFileMode::OpenRead);
+  ReadJpegFrameSize(file, Width, Height);
+}
+
+void TFlashImage::LoadJpeg() {
+  IsJpeg = true;
+  Width = 0;
+  Height = 0;
+  SetData(nullptr);
+  ReadJpegSize();
+  DataState = StateJpegFile;
+  // A file without a baseline or extended sequential frame (progressive,
+  // arithmetic-coded) is re-encoded as baseline JPEG; its size comes from
+  // the decoded picture.
+  if (convertProgressive_ && (Width == 0 || Height == 0)) {
+    TFileStream file(FileName, TFileMode::OpenRead);
+    ReencodeJpeg(file);
+  }
+}
+
+void TFlashImage::ReencodeJpeg(TStream& source) {
+  auto out = std::make_unique<TMemoryStream>();
+  uint16_t w = 0, h = 0;
+  ReencodeAsBaselineJpeg(source, *out, ReencodeQuality, FileName, w, h);
+  Width = w;
+  Height = h;
+  SetData(std::move(out));
+  DataState = StateJpegEncoded;
+}
+
+void TFlashImage::SetConvertProgressive(bool value) {
+  if (value && value != convertProgressive_ &&
+      (DataState == StateJpegFile || DataState == StateJpegOpen)) {
+    TStream& file = Data();  // opens the file (state 5) when needed
+    file.SetPosition(0);
+    uint16_t w = 0, h = 0;
+    bool sequential = ReadJpegFrameSize(file, w, h) && w != 0 && h != 0;
+    if (!sequential) {
+      file.SetPosition(0);
+      ReencodeJpeg(file);
+    }
+  }
+  convertProgressive_ = value;
+}

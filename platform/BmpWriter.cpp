@@ -1,0 +1,60 @@
+#include "platform/BmpWriter.h"
+
+#include <vector>
+
+namespace {
+
+void Put16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+  Put16(p, v);
+  Put16(p + 2, v >> 16);
+}
+
+}  // namespace
+
+TMemoryStream WriteBitmapFile(const TDecodedImage& image) {
+  const std::size_t rowBytes = image.RowBytes();
+  const std::size_t stride = (rowBytes + 3) / 4 * 4;
+  const std::size_t paletteBytes = image.BitCount == 8 ? 256 * 4 : 0;
+  const std::size_t dataOffset = 14 + 40 + paletteBytes;
+  const std::size_t imageSize = stride * image.Height;
+  const std::size_t fileSize = dataOffset + imageSize;
+
+  uint8_t head[14 + 40] = {'B', 'M'};
+  Put32(head + 2, static_cast<uint32_t>(fileSize));
+  Put32(head + 10, static_cast<uint32_t>(dataOffset));
+  Put32(head + 14, 40);
+  Put32(head + 18, image.Width);
+  Put32(head + 22, image.Height);  // positive: bottom row first
+  Put16(head + 26, 1);
+  Put16(head + 28, static_cast<uint32_t>(image.BitCount));
+  Put32(head + 30, 0);  // no compression
+  Put32(head + 34, static_cast<uint32_t>(imageSize));
+  Put32(head + 38, 2835);  // 72 dpi
+  Put32(head + 42, 2835);
+
+  TMemoryStream out;
+  out.Reserve(fileSize);
+  out.WriteBuffer(head, sizeof head);
+  if (paletteBytes) {
+    uint8_t palette[256 * 4];
+    for (int i = 0; i < 256; ++i) {
+      const TPaletteEntry& e = image.Palette[i];
+      palette[4 * i] = e.Blue;
+      palette[4 * i + 1] = e.Green;
+      palette[4 * i + 2] = e.Red;
+      palette[4 * i + 3] = e.Alpha;
+    }
+    out.WriteBuffer(palette, sizeof palette);
+  }
+  const uint8_t pad[4] = {};
+  for (uint32_t y = image.Height; y-- > 0;) {
+    out.WriteBuffer(image.Row(y), rowBytes);
+    if (stride > rowBytes) out.WriteBuffer(pad, stride - rowBytes);
+  }
+  out.SetPosition(0);
+  return out;
+}

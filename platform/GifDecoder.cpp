@@ -1,0 +1,127 @@
+// GIF through giflib: the first image of the file (the first frame of an
+// animation), drawn on the logical screen, as 8-bit palette pixels. The
+// transparent index of the graphic control block before that image gets
+// palette alpha 0, every other entry 255. Screen pixels outside the image
+// take the transparent index, or the background colour when there is none.
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/ImageDecoders.h"
+
+namespace {
+
+struct MemoryInput {
+  const uint8_t* data;
+  std::size_t size;
+  std::size_t pos;
+};
+
+int ReadInput(GifFileType* gif, GifByteType* out, int n) {
+  auto* in = static_cast<MemoryInput*>(gif->UserData);
+  const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(n), in->size - in->pos);
+  std::memcpy(out, in->data + in->pos, count);
+  in->pos += count;
+  return static_cast<int>(count);
+}
+
+struct GifCloser {
+  void operator()(GifFileType* gif) const {
+    int error = 0;
+    DGifCloseFile(gif, &error);
+  }
+};
+
+std::string GifReason(int error) {
+  const char* text = GifErrorString(error);
+  return text ? text : "damaged GIF data";
+}
+
+}  // namespace
+
+TDecodedImage DecodeGif(const uint8_t* data, std::size_t size, const std::string& name) {
+  MemoryInput input{data, size, 0};
+  int error = 0;
+  std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&input, ReadInput, &error));
+  if (!gif) FailImage(name, GifReason(error));
+  GifFileType* g = gif.get();
+  auto fail = [&]() { FailImage(name, GifReason(g->Error)); };
+
+  int transparent = -1;
+  for (;;) {
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(g, &type) == GIF_ERROR) fail();
+    if (type == TERMINATE_RECORD_TYPE) FailImage(name, "the GIF file holds no image");
+    if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* block = nullptr;
+      if (DGifGetExtension(g, &code, &block) == GIF_ERROR) fail();
+      if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
+        transparent = (block[1] & 0x01) ? block[4] : -1;
+      }
+      while (block) {
+        if (DGifGetExtensionNext(g, &block) == GIF_ERROR) fail();
+      }
+      continue;
+    }
+    if (type != IMAGE_DESC_RECORD_TYPE) continue;
+
+    if (DGifGetImageDesc(g) == GIF_ERROR) fail();
+    const GifImageDesc& desc = g->Image;
+    const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : g->SColorMap;
+    if (!map || map->ColorCount <= 0) FailImage(name, "the GIF image has no colour table");
+    if (desc.Width <= 0 || desc.Height <= 0) FailImage(name, "the GIF image is empty");
+
+    // The frame's own pixels first, so that a damaged file fails before the
+    // screen is drawn.
+    TDecodedImage frame;
+    frame.Allocate(static_cast<uint32_t>(desc.Width), static_cast<uint32_t>(desc.Height), 8, name);
+    const int h = desc.Height;
+    if (desc.Interlace) {
+      static const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+      for (int pass = 0; pass < 4; ++pass) {
+        for (int y = start[pass]; y < h; y += step[pass]) {
+          if (DGifGetLine(g, frame.Row(static_cast<uint32_t>(y)), desc.Width) == GIF_ERROR) fail();
+        }
+      }
+    } else {
+      for (int y = 0; y < h; ++y) {
+        if (DGifGetLine(g, frame.Row(static_cast<uint32_t>(y)), desc.Width) == GIF_ERROR) fail();
+      }
+    }
+
+    for (int i = 0; i < 256; ++i) {
+      TPaletteEntry& e = frame.Palette[i];
+      if (i < map->ColorCount) {
+        e = TPaletteEntry{map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue, 255};
+      } else {
+        e = TPaletteEntry{0, 0, 0, 255};
+      }
+    }
+    if (transparent >= 0) frame.Palette[transparent].Alpha = 0;
+
+    // The logical screen (grown to hold the frame when it claims less).
+    const uint32_t screenW = static_cast<uint32_t>(std::max(g->SWidth, desc.Left + desc.Width));
+    const uint32_t screenH = static_cast<uint32_t>(std::max(g->SHeight, desc.Top + desc.Height));
+    if (desc.Left == 0 && desc.Top == 0 && screenW == static_cast<uint32_t>(desc.Width) &&
+        screenH == static_cast<uint32_t>(desc.Height)) {
+      return frame;
+    }
+    TDecodedImage screen;
+    screen.Allocate(screenW, screenH, 8, name);
+    std::memcpy(screen.Palette, frame.Palette, sizeof screen.Palette);
+    const uint8_t fill = static_cast<uint8_t>(transparent >= 0 ? transparent : g->SBackGroundColor);
+    for (uint32_t y = 0; y < screenH; ++y) {
+      uint8_t* row = screen.Row(y);
+      if (fill) std::memset(row, fill, screenW);
+      const int fy = static_cast<int>(y) - desc.Top;
+      if (fy >= 0 && fy < desc.Height) {
+        std::memcpy(row + desc.Left, frame.Row(static_cast<uint32_t>(fy)),
+                    static_cast<std::size_t>(desc.Width));
+      }
+    }
+    return screen;
+  }
+}

@@ -1,0 +1,87 @@
+#include "platform/ImageDecoding.h"
+
+#include <cstring>
+
+#include "platform/BmpWriter.h"
+#include "platform/ImageDecoders.h"
+
+void FailImage(const std::string& name, const std::string& reason) {
+  throw EFlashError("Cannot read image \"" + name + "\": " + reason);
+}
+
+void TDecodedImage::Allocate(uint32_t width, uint32_t height, int bitCount,
+                             const std::string& name) {
+  if (width == 0 || height == 0) FailImage(name, "the image is empty");
+  if (width > IMAGE_MAX_DIMENSION || height > IMAGE_MAX_DIMENSION) {
+    FailImage(name, "image size " + std::to_string(width) + " x " + std::to_string(height) +
+                        " is above 65535 pixels");
+  }
+  // The BMP row of the widest pixels, padded, must fit as well.
+  const uint64_t bytes = (static_cast<uint64_t>(width) * 4 + 3) / 4 * 4 * height;
+  if (bytes > IMAGE_MAX_BYTES) {
+    FailImage(name, "image of " + std::to_string(width) + " x " + std::to_string(height) +
+                        " pixels is larger than 1 GiB");
+  }
+  Width = width;
+  Height = height;
+  BitCount = bitCount;
+  Pixels.reset(static_cast<uint8_t*>(std::calloc(RowBytes() * height, 1)));
+  if (!Pixels) FailImage(name, "out of memory");
+}
+
+void TDecodedImage::SetGreyPalette() {
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t v = static_cast<uint8_t>(i);
+    Palette[i] = TPaletteEntry{v, v, v, 255};
+  }
+}
+
+TImageFileKind DetectImageKind(const uint8_t* data, std::size_t size) {
+  static const uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (size >= 8 && std::memcmp(data, png, 8) == 0) return TImageFileKind::Png;
+  if (size >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0)) {
+    return TImageFileKind::Gif;
+  }
+  if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) {
+    return TImageFileKind::Jpeg;
+  }
+  if (size >= 2 && data[0] == 'B' && data[1] == 'M') return TImageFileKind::Bmp;
+  return TImageFileKind::Unknown;
+}
+
+bool IsDecodableImage(const std::string& fileName) {
+  try {
+    TFileStream fs(fileName, TFileMode::OpenRead);
+    uint8_t head[8] = {};
+    const std::size_t n = fs.Read(head, sizeof head);
+    return DetectImageKind(head, n) != TImageFileKind::Unknown;
+  } catch (const EFlashError&) {
+    return false;
+  }
+}
+
+TMemoryStream DecodeImageBytesToBitmap(const uint8_t* data, std::size_t size,
+                                       const std::string& name) {
+  switch (DetectImageKind(data, size)) {
+    case TImageFileKind::Bmp: {
+      TMemoryStream out(std::vector<uint8_t>(data, data + size));
+      out.SetPosition(0);
+      return out;
+    }
+    case TImageFileKind::Png:
+      return WriteBitmapFile(DecodePng(data, size, name));
+    case TImageFileKind::Gif:
+      return WriteBitmapFile(DecodeGif(data, size, name));
+    case TImageFileKind::Jpeg:
+      return WriteBitmapFile(DecodeJpeg(data, size, name));
+    case TImageFileKind::Unknown:
+      break;
+  }
+  FailImage(name, "not a supported image");
+}
+
+TMemoryStream DecodeImageToBitmap(const std::string& fileName) {
+  TMemoryStream file;
+  file.LoadFromFile(fileName);
+  return DecodeImageBytesToBitmap(file.Memory(), static_cast<std::size_t>(file.Size()), fileName);
+}

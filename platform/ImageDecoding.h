@@ -1,0 +1,49 @@
+// The platform image loader: decodes PNG, GIF and JPEG files (with libpng,
+// giflib and libjpeg) into an uncompressed BMP file held in memory, which the
+// bitmap reader then reads like any BMP file. BMP files pass through as they
+// are.
+//
+// The format is recognised by the file's first bytes, never by its name.
+// What each kind of image becomes:
+//   - palette images (GIF, palette PNG with at most one fully transparent
+//     entry and no partly transparent one): an 8-bit BMP whose palette alpha
+//     is 255 for every opaque entry and 0 for the transparent one, so that
+//     the bitmap reader keeps the transparent entry;
+//   - grey images without transparency: an 8-bit BMP with a grey palette;
+//   - truecolour images without transparency (PNG, JPEG): a 24-bit BMP;
+//   - images with an alpha channel or other transparency (truecolour or grey
+//     with alpha, tRNS colours, palette PNGs with partial alpha): a 32-bit
+//     BMP of blue, green, red, alpha bytes;
+//   - 16-bit channels are reduced to 8 bits; an animated GIF gives its first
+//     frame, drawn on its logical screen.
+// A file that none of the decoders accepts, or whose image is damaged or
+// too large (above 65535 pixels either way or 1 GiB of pixels), fails with
+// EFlashError "Cannot read image "NAME": <reason>", the reason being
+// "not a supported image" for an unknown format.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/Streams.h"
+
+enum class TImageFileKind { Unknown, Bmp, Png, Gif, Jpeg };
+
+// The kind of image the bytes begin with (signature check only).
+TImageFileKind DetectImageKind(const uint8_t* data, std::size_t size);
+
+// True when the file exists and begins like an image the loader decodes
+// (PNG, GIF, JPEG or BMP). File errors give false.
+bool IsDecodableImage(const std::string& fileName);
+
+// Decodes the image file into an uncompressed BMP file in memory, positioned
+// at its start. File errors pass on (EFileError naming the file); anything
+// that cannot be decoded fails with EFlashError "Cannot read image "NAME":
+// ...", NAME being the file name as given.
+TMemoryStream DecodeImageToBitmap(const std::string& fileName);
+
+// The same for image bytes already in memory; name is used in the error
+// messages.
+TMemoryStream DecodeImageBytesToBitmap(const uint8_t* data, std::size_t size,
+                                       const std::string& name);

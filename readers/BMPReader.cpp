@@ -1,0 +1,527 @@
+#include "readers/BMPReader.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "readers/BMPReaderRle.h"
+
+namespace {
+
+uint16_t U16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t U32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Number of bits from the lowest to the highest set bit of a mask.
+int MaskLength(uint32_t mask) {
+  if (mask == 0) return 0;
+  int low = 0;
+  while (!(mask & (1u << low))) ++low;
+  int high = 31;
+  while (!(mask & (1u << high))) --high;
+  return high - low + 1;
+}
+
+int MaskShift(uint32_t mask) {
+  if (mask == 0) return 0;
+  int low = 0;
+  while (!(mask & (1u << low))) ++low;
+  return low;
+}
+
+// A channel of a pixel through its mask, scaled to 8 bits.
+uint8_t Channel(uint32_t pixel, uint32_t mask) {
+  if (mask == 0) return 0;
+  const int len = MaskLength(mask);
+  const uint32_t v = (pixel & mask) >> MaskShift(mask);
+  if (len >= 8) return static_cast<uint8_t>(v >> (len - 8));
+  return static_cast<uint8_t>(v * 255u / ((1u << len) - 1u));
+}
+
+[[noreturn]] void Refuse(const std::string& name, const std::string& reason) {
+  if (name.empty()) throw EFlashError("Cannot read image: " + reason);
+  throw EFlashError("Cannot read image \"" + name + "\": " + reason);
+}
+
+bool ValidBitCount(int b) {
+  return b == 1 || b == 4 || b == 8 || b == 16 || b == 24 || b == 32;
+}
+
+// Longest header prefix the loader looks at: file header, the longest info
+// header, three masks after a 40-byte header and 256 palette entries.
+constexpr std::size_t HEADER_PREFIX = 14 + 124 + 12 + 1024;
+
+}  // namespace
+
+uint32_t TBitmapInfo::Mask(int channel) const {
+  const TRGBQuad& q = Colors[channel];
+  return static_cast<uint32_t>(q.Blue) | (static_cast<uint32_t>(q.Green) << 8) |
+         (static_cast<uint32_t>(q.Red) << 16) | (static_cast<uint32_t>(q.Alpha) << 24);
+}
+
+void TBitmapInfo::SetMask(int channel, uint32_t mask) {
+  TRGBQuad& q = Colors[channel];
+  q.Blue = static_cast<uint8_t>(mask);
+  q.Green = static_cast<uint8_t>(mask >> 8);
+  q.Red = static_cast<uint8_t>(mask >> 16);
+  q.Alpha = static_cast<uint8_t>(mask >> 24);
+}
+
+void TBMPReader::FreeDeleter::operator()(uint8_t* p) const {
+  std::free(p);
+}
+
+TBMPReader::TBMPReader() = default;
+TBMPReader::~TBMPReader() = default;
+
+void TBMPReader::FreeBuffer() {
+  Buffer_.reset();
+  BufferSize_ = 0;
+  OwnsBuffer_ = false;
+}
+
+void TBMPReader::Allocate(uint8_t* buffer, std::size_t bufferSize, int32_t width, int32_t height,
+                          int bitCount, int redBits, int greenBits, int blueBits) {
+  // 1. The display's format is 32-bit.
+  if (bitCount == 0) {
+    bitCount = 32;
+    redBits = greenBits = blueBits = 8;
+  }
+  if (!ValidBitCount(bitCount)) {
+    throw EFlashError("Bitmap bit count " + std::to_string(bitCount) + " is not supported");
+  }
+  const int64_t rowCount = height < 0 ? -static_cast<int64_t>(height) : height;
+  if (width < 0 || width > BMP_MAX_DIMENSION || rowCount > BMP_MAX_DIMENSION) {
+    throw EFlashError("Bitmap size " + std::to_string(width) + " x " + std::to_string(rowCount) +
+                      " is outside 0 to 65535 pixels");
+  }
+  // 2. Bit fields or plain pixels.
+  uint32_t compression = BI_RGB;
+  if (bitCount == 16 || bitCount == 32) {
+    if (redBits || greenBits || blueBits) {
+      compression = BI_BITFIELDS;
+    } else {
+      redBits = greenBits = blueBits = bitCount == 16 ? 5 : 8;
+    }
+  } else {
+    redBits = greenBits = blueBits = 0;
+  }
+  // 6. Row layout.
+  const int64_t stride = (static_cast<int64_t>(width) * bitCount + 31) / 32 * 4;
+  const int64_t imageSize = stride * rowCount;
+  if (static_cast<uint64_t>(imageSize) > BMP_MAX_IMAGE_BYTES) {
+    throw EFlashError("Bitmap of " + std::to_string(width) + " x " + std::to_string(rowCount) +
+                      " pixels at " + std::to_string(bitCount) + " bits is larger than 1 GiB");
+  }
+  if (buffer && bufferSize < static_cast<uint64_t>(imageSize)) {
+    throw EFlashError("Bitmap buffer too small for its layout");
+  }
+
+  // 3. Masks from the bit counts, blue lowest.
+  Info_.Header.Compression = compression;
+  if (bitCount == 16 || bitCount == 32) {
+    auto ones = [](int n) -> uint32_t { return n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1u; };
+    const int gShift = blueBits, rShift = blueBits + greenBits;
+    Info_.SetMask(2, ones(blueBits));
+    Info_.SetMask(1, gShift >= 32 ? 0 : ones(greenBits) << gShift);
+    Info_.SetMask(0, rShift >= 32 ? 0 : ones(redBits) << rShift);
+  }
+
+  // 4. Same layout: keep the buffer (cleared, so nothing of the previous
+  // bitmap shows through pixels the next one leaves untouched).
+  const bool sameLayout =
+      !buffer && OwnsBuffer_ && Buffer_ && BufferSize_ == static_cast<uint64_t>(imageSize);
+
+  // 5. Store the format.
+  Info_.Header.Size = 40;
+  Info_.Header.Planes = 1;
+  Info_.Header.Width = width;
+  Info_.Header.Height = height;
+  Info_.Header.BitCount = static_cast<uint16_t>(bitCount);
+  RedBits_ = static_cast<uint8_t>(redBits);
+  GreenBits_ = static_cast<uint8_t>(greenBits);
+  BlueBits_ = static_cast<uint8_t>(blueBits);
+  auto shrink = [](int bits) { return static_cast<uint8_t>(bits >= 8 ? 0 : 8 - bits); };
+  RedShrink_ = shrink(redBits);
+  GreenShrink_ = shrink(greenBits);
+  BlueShrink_ = shrink(blueBits);
+  RowCount_ = static_cast<int32_t>(rowCount);
+  Stride_ = static_cast<int32_t>(stride);
+  RowPadding_ = static_cast<int32_t>(stride - (static_cast<int64_t>(width) * bitCount + 7) / 8);
+  Info_.Header.ImageSize = static_cast<uint32_t>(imageSize);
+
+  // 7. The buffer.
+  if (sameLayout) {
+    if (BufferSize_) std::memset(Buffer_.get(), 0, BufferSize_);
+  } else if (buffer) {
+    FreeBuffer();
+    Pixels_ = buffer;
+  } else {
+    FreeBuffer();
+    // calloc: the zero pages of a large bitmap cost nothing until written.
+    const std::size_t n = static_cast<std::size_t>(imageSize);
+    Buffer_.reset(static_cast<uint8_t*>(std::calloc(n ? n : 1, 1)));
+    if (!Buffer_)
+      throw EFlashError("Out of memory for a bitmap of " + std::to_string(n) + " bytes");
+    BufferSize_ = n;
+    OwnsBuffer_ = true;
+    Pixels_ = Buffer_.get();
+  }
+
+  // 8. Row pointers.
+  Rows_.resize(static_cast<std::size_t>(rowCount));
+  for (int64_t r = 0; r < rowCount; ++r) Rows_[static_cast<std::size_t>(r)] = Pixels_ + r * stride;
+}
+
+void TBMPReader::SetSize(int32_t width, int32_t height) {
+  Allocate(nullptr, 0, width, height, 0, 0, 0, 0);
+}
+
+void TBMPReader::SetBitmapInfo(const TBitmapInfo& info) {
+  // 1. The buffer holds decoded pixels: run-length becomes bit fields or none.
+  Info_ = info;
+  uint32_t& compression = Info_.Header.Compression;
+  if (compression == BI_RLE8 || compression == BI_RLE4) {
+    compression = (Info_.Mask(0) || Info_.Mask(1) || Info_.Mask(2)) ? BI_BITFIELDS : BI_RGB;
+  }
+  // 2. Channel bit counts from the masks.
+  const int bits = Info_.Header.BitCount;
+  int r = 0, g = 0, b = 0;
+  if ((bits == 16 || bits == 32) && compression == BI_BITFIELDS) {
+    r = MaskLength(Info_.Mask(0));
+    g = MaskLength(Info_.Mask(1));
+    b = MaskLength(Info_.Mask(2));
+  }
+  // 3, 4. Palette (already copied with the record) and its alpha.
+  TransparentIndex_ = -1;
+  AnalysePaletteAlpha(Info_.Header);
+  // 5.
+  Allocate(nullptr, 0, Info_.Header.Width, Info_.Header.Height, bits, r, g, b);
+}
+
+void TBMPReader::LoadFromFile(const std::string& fileName) {
+  TFileStream fs(fileName, TFileMode::OpenRead);
+  LoadFromStream(fs, fileName);
+}
+
+void TBMPReader::LoadFromStream(TStream& stream, const std::string& name) {
+  const int64_t start = stream.Position();
+  const int64_t avail = std::max<int64_t>(stream.Size() - start, 0);
+
+  // 1. The header prefix.
+  std::vector<uint8_t> head(static_cast<std::size_t>(std::min<int64_t>(avail, HEADER_PREFIX)));
+  head.resize(stream.Read(head.data(), head.size()));
+  const std::size_t have = head.size();
+  if (have < 18 || head[0] != 'B' || head[1] != 'M') Refuse(name, "not a BMP file");
+  const uint8_t* h = head.data();
+
+  // 2. File header and info header.
+  const uint32_t fileSize = U32(h + 2);
+  const uint32_t dataOffset = U32(h + 10);
+  const uint32_t headerSize = U32(h + 14);
+  if (headerSize != 12 && headerSize != 40 && headerSize != 52 && headerSize != 56 &&
+      headerSize != 108 && headerSize != 124) {
+    Refuse(name, "unsupported BMP header size " + std::to_string(headerSize));
+  }
+  if (have < 14 + headerSize) Refuse(name, "BMP header is cut short");
+
+  TBitmapInfo info;
+  info.Header = TBitmapInfoHeader();
+  int64_t height = 0;
+  std::size_t paletteAt = 14 + headerSize;
+  std::size_t entrySize = 4;
+  uint32_t alphaMask = 0;
+  if (headerSize == 12) {
+    info.Header.Width = U16(h + 18);
+    height = U16(h + 20);
+    info.Header.BitCount = U16(h + 24);
+    entrySize = 3;
+    if (info.Header.BitCount == 16 || info.Header.BitCount == 32) {
+      Refuse(name, "bit count " + std::to_string(info.Header.BitCount) +
+                       " is not allowed with a core header");
+    }
+  } else {
+    info.Header.Width = static_cast<int32_t>(U32(h + 18));
+    height = static_cast<int32_t>(U32(h + 22));
+    info.Header.Planes = U16(h + 26);
+    info.Header.BitCount = U16(h + 28);
+    info.Header.Compression = U32(h + 30);
+    info.Header.ImageSize = U32(h + 34);
+    info.Header.XPelsPerMeter = static_cast<int32_t>(U32(h + 38));
+    info.Header.YPelsPerMeter = static_cast<int32_t>(U32(h + 42));
+    info.Header.ClrUsed = U32(h + 46);
+    info.Header.ClrImportant = U32(h + 50);
+    if (info.Header.Compression == BI_BITFIELDS) {
+      // The masks follow a 40-byte header and sit inside the longer ones; at
+      // the same file offset either way.
+      if (have < 66) Refuse(name, "BMP channel masks are cut short");
+      if (headerSize == 40) paletteAt += 12;
+      for (int c = 0; c < 3; ++c) info.SetMask(c, U32(h + 54 + 4 * c));
+      if (headerSize >= 56) alphaMask = U32(h + 66);
+    }
+  }
+  info.Header.Size = 40;
+  info.Header.Planes = 1;
+
+  const int bits = info.Header.BitCount;
+  const uint32_t compression = info.Header.Compression;
+  if (!ValidBitCount(bits)) Refuse(name, "unsupported bit count " + std::to_string(bits));
+  if (compression > BI_BITFIELDS) {
+    Refuse(name, "BMP compression " + std::to_string(compression) + " is not supported");
+  }
+  if ((compression == BI_RLE8 && bits != 8) || (compression == BI_RLE4 && bits != 4) ||
+      (compression == BI_BITFIELDS && bits != 16 && bits != 32)) {
+    Refuse(name, "BMP compression " + std::to_string(compression) + " does not fit " +
+                     std::to_string(bits) + " bits per pixel");
+  }
+  const bool topDown = height < 0;
+  const int64_t rows = topDown ? -height : height;
+  if (info.Header.Width <= 0 || rows == 0) {
+    Refuse(name, "empty or negative bitmap size " + std::to_string(info.Header.Width) + " x " +
+                     std::to_string(height));
+  }
+  if (info.Header.Width > BMP_MAX_DIMENSION || rows > BMP_MAX_DIMENSION) {
+    Refuse(name, "bitmap size " + std::to_string(info.Header.Width) + " x " + std::to_string(rows) +
+                     " is above 65535 pixels");
+  }
+  const int64_t stride = (static_cast<int64_t>(info.Header.Width) * bits + 31) / 32 * 4;
+  if (static_cast<uint64_t>(stride * rows) > BMP_MAX_IMAGE_BYTES) {
+    Refuse(name, "bitmap of " + std::to_string(info.Header.Width) + " x " + std::to_string(rows) +
+                     " pixels is larger than 1 GiB");
+  }
+  info.Header.Height = static_cast<int32_t>(rows);  // stored upright, bottom row first
+  const std::size_t headersEnd = paletteAt;
+  if (dataOffset < headersEnd) Refuse(name, "BMP pixel data offset lies inside the header");
+  if (dataOffset > static_cast<uint64_t>(avail)) {
+    Refuse(name, "BMP pixel data offset lies beyond the end of the file");
+  }
+
+  // The palette: as many entries as the bit count allows (fewer when the
+  // header says so), only those that lie before the pixel data.
+  if (bits <= 8) {
+    std::size_t entries = std::size_t{1} << bits;
+    if (headerSize != 12 && info.Header.ClrUsed > 0 && info.Header.ClrUsed < entries) {
+      entries = info.Header.ClrUsed;
+    }
+    const std::size_t end = std::min<std::size_t>(dataOffset, have);
+    const std::size_t fit = end > paletteAt ? (end - paletteAt) / entrySize : 0;
+    entries = std::min(entries, fit);
+    for (std::size_t i = 0; i < entries; ++i) {
+      const uint8_t* p = h + paletteAt + i * entrySize;
+      info.Colors[i].Blue = p[0];
+      info.Colors[i].Green = p[1];
+      info.Colors[i].Red = p[2];
+      info.Colors[i].Alpha = entrySize == 4 ? p[3] : 0;
+    }
+  }
+  if (info.Header.ClrUsed > 256) info.Header.ClrUsed = 0;
+
+  // 32-bit bit fields in another layout than blue, green, red, alpha bytes
+  // are converted after reading; the bitmap itself gets the usual masks.
+  uint32_t masks[4] = {info.Mask(0), info.Mask(1), info.Mask(2), alphaMask};
+  const bool convert32 = bits == 32 && compression == BI_BITFIELDS &&
+                         !(masks[0] == 0x00FF0000 && masks[1] == 0x0000FF00 &&
+                           masks[2] == 0x000000FF && (masks[3] == 0 || masks[3] == 0xFF000000));
+  if (bits == 32 && compression == BI_BITFIELDS) {
+    info.SetMask(0, 0x00FF0000);
+    info.SetMask(1, 0x0000FF00);
+    info.SetMask(2, 0x000000FF);
+  }
+
+  // 3.
+  SetBitmapInfo(info);
+
+  // 4, 5, 6. The pixel data.
+  stream.SetPosition(start + dataOffset);
+  const int64_t left = avail - dataOffset;
+  if (compression == BI_RLE8 || compression == BI_RLE4) {
+    int64_t size = left;
+    if (fileSize > dataOffset && fileSize - dataOffset < static_cast<uint64_t>(size)) {
+      size = fileSize - dataOffset;
+    }
+    // No run-length stream needs more than this (two bytes per pixel plus
+    // an escape per row); the cap keeps a huge tail out of memory.
+    const int64_t most = 4 * static_cast<int64_t>(ImageSize()) + 2 * RowCount_ + 1024;
+    size = std::min(size, most);
+    std::vector<uint8_t> data(static_cast<std::size_t>(size));
+    data.resize(stream.Read(data.data(), data.size()));
+    DecodeBitmapRle(data.data(), data.size(), compression == BI_RLE4, Width(), topDown, Rows_);
+  } else {
+    int64_t remaining = std::min<int64_t>(left, ImageSize());
+    for (int32_t i = 0; i < RowCount_ && remaining > 0; ++i) {
+      uint8_t* row = Row(topDown ? RowCount_ - 1 - i : i);
+      const std::size_t want = static_cast<std::size_t>(std::min<int64_t>(remaining, Stride_));
+      const std::size_t got = stream.Read(row, want);
+      remaining -= static_cast<int64_t>(got);
+      if (got < want) break;
+    }
+  }
+
+  if (convert32) {
+    const std::size_t w = static_cast<std::size_t>(Width());
+    for (uint8_t* row : Rows_) {
+      for (std::size_t x = 0; x < w; ++x) {
+        uint8_t* p = row + 4 * x;
+        const uint32_t v = U32(p);
+        p[0] = Channel(v, masks[2]);
+        p[1] = Channel(v, masks[1]);
+        p[2] = Channel(v, masks[0]);
+        p[3] = Channel(v, masks[3]);
+      }
+    }
+  }
+}
+
+void TBMPReader::CopyFromBitmap(const TBMPReader& source) {
+  if (&source == this) return;
+  if (source.BitCount() == 0 || !source.Pixels_) {
+    FreeBuffer();
+    Info_ = source.Info_;
+    Pixels_ = nullptr;
+    Rows_.clear();
+    Stride_ = RowCount_ = RowPadding_ = 0;
+    RedBits_ = GreenBits_ = BlueBits_ = 0;
+    RedShrink_ = GreenShrink_ = BlueShrink_ = 0;
+    TransparentIndex_ = source.TransparentIndex_;
+    return;
+  }
+  Allocate(nullptr, 0, source.Width(), source.Height(), source.BitCount(), source.RedBits_,
+           source.GreenBits_, source.BlueBits_);
+  Info_ = source.Info_;
+  TransparentIndex_ = source.TransparentIndex_;
+  std::memcpy(Pixels_, source.Pixels_, static_cast<std::size_t>(Stride_) * RowCount_);
+}
+
+void TBMPReader::AnalysePaletteAlpha(const TBitmapInfoHeader& header) {
+  TransparentIndex_ = -1;
+  const int bits = header.BitCount;
+  if (bits > 8) return;
+  if (bits == 8) {
+    const uint32_t n = header.ClrUsed == 0 || header.ClrUsed > 256 ? 256 : header.ClrUsed;
+    bool someZero = false, someOpaque = false;
+    for (uint32_t i = 0; i < n; ++i) {
+      someZero |= Info_.Colors[i].Alpha == 0;
+      someOpaque |= Info_.Colors[i].Alpha == 255;
+    }
+    if (someZero && someOpaque) {
+      for (int i = 0; i < 256; ++i) {
+        if (Info_.Colors[i].Alpha == 0) {
+          TransparentIndex_ = i;
+          break;
+        }
+      }
+    } else if (someZero) {
+      for (TRGBQuad& q : Info_.Colors) q.Alpha = 255;
+    }
+    return;
+  }
+  if (bits == 1 || bits == 4) {
+    for (int i = 0; i < (1 << bits); ++i) Info_.Colors[i].Alpha = 255;
+  }
+}
+
+int TBMPReader::CountColors() {
+  const int bits = BitCount();
+  const std::size_t w = Width() > 0 ? static_cast<std::size_t>(Width()) : 0;
+  if (!Pixels_ || w == 0 || RowCount_ == 0) return 0;
+  switch (bits) {
+    case 1: {
+      for (const uint8_t* row : Rows_) {
+        for (std::size_t x = 0; x < w; ++x) {
+          if (row[x / 8] & (0x80 >> (x % 8))) return 2;
+        }
+      }
+      return 1;
+    }
+    case 4:
+    case 8: {
+      const int possible = 1 << bits;
+      bool used[256] = {};
+      int count = 0;
+      auto index = [bits](const uint8_t* row, std::size_t x) -> int {
+        return bits == 8 ? row[x] : (x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F);
+      };
+      for (const uint8_t* row : Rows_) {
+        for (std::size_t x = 0; x < w && count < possible; ++x) {
+          const int i = index(row, x);
+          if (!used[i]) {
+            used[i] = true;
+            ++count;
+          }
+        }
+        if (count == possible) return possible;
+      }
+      if (bits == 8 && count == 1 && used[1]) return 2;
+      // Compact: used entries move down in order.
+      uint8_t newIndex[256] = {};
+      int k = 0;
+      for (int i = 0; i < possible; ++i) {
+        if (used[i]) {
+          newIndex[i] = static_cast<uint8_t>(k);
+          Info_.Colors[k] = Info_.Colors[i];
+          ++k;
+        }
+      }
+      for (uint8_t* row : Rows_) {
+        if (bits == 8) {
+          for (std::size_t x = 0; x < w; ++x) row[x] = newIndex[row[x]];
+        } else {
+          for (std::size_t x = 0; x < w; ++x) {
+            uint8_t& b = row[x / 2];
+            if (x % 2 == 0) {
+              b = static_cast<uint8_t>((newIndex[b >> 4] << 4) | (b & 0x0F));
+            } else {
+              b = static_cast<uint8_t>((b & 0xF0) | newIndex[b & 0x0F]);
+            }
+          }
+        }
+      }
+      if (TransparentIndex_ >= 0 && TransparentIndex_ < possible) {
+        TransparentIndex_ = used[TransparentIndex_] ? newIndex[TransparentIndex_] : -1;
+      } else {
+        TransparentIndex_ = -1;
+      }
+      return k;
+    }
+    case 16: {
+      std::vector<uint8_t> seen(65536, 0);
+      int count = 0;
+      for (const uint8_t* row : Rows_) {
+        for (std::size_t x = 0; x < w; ++x) {
+          const uint16_t v = U16(row + 2 * x);
+          if (!seen[v]) {
+            seen[v] = 1;
+            ++count;
+          }
+        }
+      }
+      return count;
+    }
+    case 24:
+    case 32: {
+      // One presence bit per colour: 2 MiB.
+      std::vector<uint8_t> seen(std::size_t{1} << 21, 0);
+      const std::size_t step = bits / 8;
+      int count = 0;
+      for (const uint8_t* row : Rows_) {
+        for (std::size_t x = 0; x < w; ++x) {
+          const uint8_t* p = row + step * x;
+          const uint32_t v = p[0] | (p[1] << 8) | (p[2] << 16);
+          uint8_t& cell = seen[v >> 3];
+          const uint8_t bit = static_cast<uint8_t>(1u << (v & 7));
+          if (!(cell & bit)) {
+            cell |= bit;
+            ++count;
+          }
+        }
+      }
+      return count;
+    }
+    default:
+      return 0;
+  }
+}

@@ -1,0 +1,14 @@
+// Run-length decoding of BMP pixel data (RLE8 and RLE4) into a bitmap's rows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Decodes RLE8 (rle4 false) or RLE4 data into rows of width pixels. Row y of
+// the data (0 = the first row the data describes) goes to rows[y], or to
+// rows[rows.size() - 1 - y] when topDown. Pixels beyond the width or below
+// the last row are dropped, pixels no run touches keep their value, and
+// decoding stops at the end-of-bitmap escape or when the data is used up.
+void DecodeBitmapRle(const uint8_t* data, std::size_t size, bool rle4, int32_t width, bool topDown,
+                     const std::vector<uint8_t*>& rows);
