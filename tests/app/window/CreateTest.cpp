@@ -106,6 +106,8 @@ class CreateTest : public QObject {
     QVERIFY(dialogs.Errors.empty());
     QVERIFY(form->isEnabled());
     QVERIFY(!building->isVisible());
+    // The build's progress reached the building window before it was hidden.
+    QCOMPARE(building->ProgressBar->value(), 100);
     QCOMPARE(dialogs.Opened,
              std::vector<std::string>{QFile::encodeName(InDir("window.swf")).toStdString()});
     QCOMPARE(Shown(*form), QStringList({"wide.png 3", "tall.jpg 3"}));
