@@ -1,9 +1,11 @@
 // The main window's buttons edit the image list and the list view shows it:
 // each case presses buttons and reads the list view's rows and selection.
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -122,6 +124,23 @@ class EditTest : public QObject {
     QCOMPARE(Shown(*form), QStringList({"b.png 6", "c.gif 6", "a.jpg 6*"}));
     form->Button_Up->click();
     QCOMPARE(Shown(*form), QStringList({"b.png 6", "a.jpg 6*", "c.gif 6"}));
+  }
+
+  void AddFolderAppendsTheImagesFound() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    for (const char* name : {"one.png", "notes.txt", "sub/two.gif"}) {
+      QFile file(dir.filePath(QString::fromLatin1(name)));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    AddThree();
+    dialogs.Folder = QFile::encodeName(dir.path()).toStdString();
+    form->Button_AddFolder->click();
+    QCOMPARE(Shown(*form),
+             QStringList({"a.jpg 6", "b.png 6", "c.gif 6", "one.png 6", "two.gif 6"}));
+    QCOMPARE(form->Images().Rows()[4].Folder,
+             QFile::encodeName(dir.filePath(QStringLiteral("sub/"))).toStdString());
   }
 
   void AddFolderCancelledAddsNothing() {
