@@ -5,9 +5,9 @@
 #include <vector>
 
 struct ImageRow {
-  std::string FileName;          // the file's name without folder
-  std::string DelayText = "6";   // display time in whole seconds, decimal text
-  std::string Folder;            // the file's folder, ending with '/'
+  std::string FileName;         // the file's name without folder
+  std::string DelayText = "6";  // display time in whole seconds, decimal text
+  std::string Folder;           // the file's folder, ending with '/'
 
   std::string FullPath() const { return Folder + FileName; }
   // A new row for a full path: name and folder split at the last '/',
@@ -16,7 +16,7 @@ struct ImageRow {
 };
 
 // Appends to list the full paths of the image files (".png", ".gif", ".jpg",
-// ".jpeg", compared case-sensitively) in folder, then, when recursive, those of
+// ".jpeg", in any letter case) in folder, then, when recursive, those of
 // its subfolders depth-first. Hidden files are taken; hidden folders (a name
 // that begins with a dot) are not entered. The folder's own entries are taken
 // in the order the file system lists them.

@@ -1,0 +1,66 @@
+// slideshow: builds slide-show movies from image files and lists the tags of
+// SWF files.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "app/cli/Cli.h"
+#include "platform/Streams.h"
+
+namespace {
+
+void PrintHelp() {
+  std::printf(
+      "Usage: %s COMMAND [OPTION]... [ARGUMENT]...\n"
+      "Makes a Flash (SWF) slide show of image files, or lists what an SWF file holds.\n"
+      "\n"
+      "Commands:\n"
+      "  build [-o FILE] [-s WxH] [-d SECONDS] [--music FILE] [--open] INPUT...\n"
+      "                 write a slide show of the images\n"
+      "  inspect FILE.swf\n"
+      "                 print the header and one line per tag of a movie\n"
+      "\n"
+      "  --help         show this help (or '%s COMMAND --help')\n"
+      "  --version      show the version\n"
+      "\n"
+      "Exit status: 0 on success, 1 when the build or the reading fails, 2 for a\n"
+      "usage error.\n",
+      ProgramName, ProgramName);
+}
+
+void PrintVersion() {
+  std::printf("%s (Pelmora SlideShow Maker) %s\n", ProgramName, SLIDESHOW_VERSION);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    if (args.empty()) throw EUsageError("missing command (build or inspect)");
+    const std::string command = args.front();
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (command == "--help" || command == "-h" || command == "help") {
+      PrintHelp();
+      return ExitOk;
+    }
+    if (command == "--version" || command == "-V") {
+      PrintVersion();
+      return ExitOk;
+    }
+    if (command == "build") return RunBuild(rest);
+    if (command == "inspect") return RunInspect(rest);
+    throw EUsageError("unknown command '" + command + "'");
+  } catch (const EUsageError& e) {
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", ProgramName, e.what(),
+                 ProgramName);
+    return ExitUsage;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s: out of memory\n", ProgramName);
+    return ExitFailed;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", ProgramName, e.what());
+    return ExitFailed;
+  }
+}

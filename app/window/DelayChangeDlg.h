@@ -1,0 +1,24 @@
+// The delay dialog: one whole-number field (1..10000 seconds), "Apply" and
+// "Cancel"; Escape cancels.
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
+class TFormChangeDelay : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TFormChangeDelay(QWidget* parent = nullptr);
+
+  // Places the dialog over the window it serves.
+  void CentreOn(const QWidget* owner);
+
+  QLabel* Label_Delay;
+  QSpinBox* Edit_Delay;
+  QPushButton* Button_Apply;
+  QPushButton* Button_Cancel;
+};
