@@ -1,5 +1,8 @@
 #include "app/SlideShowBuild.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -48,6 +51,21 @@ std::string Duration(double seconds) {
   if (h || m) out += std::to_string(m) + (m == 1 ? " minute " : " minutes ");
   out += std::to_string(s) + (s == 1 ? " second" : " seconds");
   return out;
+}
+
+// A guess at the body's size, so that it is not copied again and again as it
+// grows: JPEG data goes in as it is, and the other kinds are rarely much
+// larger than their files. Only a hint, and kept to a sane amount.
+std::size_t BodySizeHint(const std::vector<ImageRow>& rows, int64_t frames) {
+  constexpr uint64_t cap = uint64_t{1} << 30;
+  uint64_t total = 64 + 2 * static_cast<uint64_t>(frames);
+  for (const ImageRow& row : rows) {
+    struct stat st {};
+    if (stat(row.FullPath().c_str(), &st) == 0 && st.st_size > 0)
+      total += static_cast<uint64_t>(st.st_size) + 256;
+    if (total > cap) return cap;
+  }
+  return static_cast<std::size_t>(total);
 }
 
 // The music step: makes the file the movie's stream sound.
@@ -160,6 +178,7 @@ void BuildSlideShow(const std::vector<ImageRow>& rows, const SlideShowSettings& 
   movie.OnProgress = [&report](TBasedSWFStream&, int percent, int kind) {
     if (kind == ProgressBuild) report.Body(percent);
   };
+  movie.BodyStream().Reserve(BodySizeHint(rows, total));
   movie.BuildBody();
   movie.SaveToFile(settings.ResultFile);
   report.Saved();
