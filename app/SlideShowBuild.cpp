@@ -74,15 +74,16 @@ void AddMusic(TFlashMovie& /*movie*/, const std::string& musicFile) {
 }
 
 // Reports overall progress: loading the rows takes the first half, writing
-// the body most of the rest, and the saved file is 100. Only rising values
-// are passed on.
+// the body up to 90, a built body is 95 and the saved file 100. Only rising
+// values are passed on.
 class ProgressReport {
  public:
   explicit ProgressReport(const BuildProgress& progress) : progress_(progress) {}
   void Rows(std::size_t done, std::size_t total) {
     Report(total ? static_cast<int>(50 * done / total) : 50);
   }
-  void Body(int percent) { Report(50 + std::clamp(percent, 0, 100) * 45 / 100); }
+  void Body(int percent) { Report(50 + std::clamp(percent, 0, 100) * 40 / 100); }
+  void BodyBuilt() { Report(95); }
   void Saved() { Report(100); }
 
  private:
@@ -180,6 +181,7 @@ void BuildSlideShow(const std::vector<ImageRow>& rows, const SlideShowSettings& 
   };
   movie.BodyStream().Reserve(BodySizeHint(rows, total));
   movie.BuildBody();
+  report.BodyBuilt();
   movie.SaveToFile(settings.ResultFile);
   report.Saved();
 }
