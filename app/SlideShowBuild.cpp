@@ -68,9 +68,11 @@ std::size_t BodySizeHint(const std::vector<ImageRow>& rows, int64_t frames) {
   return static_cast<std::size_t>(total);
 }
 
-// The music step: makes the file the movie's stream sound.
-void AddMusic(TFlashMovie& /*movie*/, const std::string& musicFile) {
-  throw EFlashError(musicFile + ": music is not available");
+// The music step: the file (WAV or MP3) becomes the movie's stream sound,
+// looping until the last frame. Files SWF cannot play (another sample rate,
+// another format) are refused with a message that names them.
+void AddMusic(TFlashMovie& movie, const std::string& musicFile) {
+  SetMovieMusic(movie, musicFile);
 }
 
 // Reports overall progress: loading the rows takes the first half, writing

@@ -8,3 +8,4 @@
 #include "composer/Movie.h"
 #include "composer/Placement.h"
 #include "composer/Shape.h"
+#include "composer/Sound.h"

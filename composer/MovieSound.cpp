@@ -1,9 +1,40 @@
-// Stream-sound steps of the movie's body writer. The stream sound object is
-// not part of the engine yet, so a movie never has one switched on.
-#include "composer/Movie.h"
+// The movie's sounds: the stream sound with its head and per-frame blocks in
+// the body writer, and event sounds as characters.
+#include <memory>
 
-uint8_t TFlashMovie::WriteStreamSoundHead(TBitsEngine&) {
-  return 1;
+#include "composer/Movie.h"
+#include "composer/Sound.h"
+
+TFlashSound& TFlashMovie::StreamSound() {
+  if (!streamSound_) {
+    auto sound = std::make_unique<TFlashSound>(this);
+    sound->Loop = true;
+    streamSound_ = std::move(sound);
+    streamSoundOn_ = true;
+  }
+  return static_cast<TFlashSound&>(*streamSound_);
 }
 
-void TFlashMovie::WriteStreamSoundBlock(TBitsEngine&, uint16_t) {}
+TFlashSound* TFlashMovie::NewSound(const std::string& fileName) {
+  // A sound without its file would be an event sound without data.
+  if (!FileExists(fileName))
+    throw EFlashError("The sound file \"" + fileName + "\" does not exist");
+  auto sound = std::make_unique<TFlashSound>(this, fileName);
+  sound->SetCharacterId(NextCharacterId);
+  TFlashSound* raw = Add(std::move(sound));
+  ++NextCharacterId;
+  return raw;
+}
+
+uint8_t TFlashMovie::WriteStreamSoundHead(TBitsEngine& be) {
+  TFlashSound& sound = StreamSound();
+  TSWFSoundStreamHead2 head;
+  sound.FillStreamHead(head, FrameRate());
+  head.WriteTo(be);
+  return sound.RequiredVersion();
+}
+
+void TFlashMovie::WriteStreamSoundBlock(TBitsEngine& be, uint16_t framesBefore) {
+  TFlashSound& sound = StreamSound();
+  if (sound.StartFrame <= framesBefore) sound.WriteStreamBlock(be);
+}

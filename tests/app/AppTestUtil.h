@@ -140,3 +140,32 @@ inline void WriteBmp(const std::string& name, int w, int h) {
   }
   WriteFileBytes(name, b);
 }
+
+// A mono 16-bit PCM WAV file with a quiet saw tone.
+inline void WriteWav(const std::string& name, uint32_t rate, uint32_t samples) {
+  Bytes b;
+  auto u16 = [&](uint32_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  auto u32 = [&](uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
+  auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+  tag("RIFF");
+  u32(36 + samples * 2);
+  tag("WAVE");
+  tag("fmt ");
+  u32(16);
+  u16(1);  // PCM
+  u16(1);  // mono
+  u32(rate);
+  u32(rate * 2);
+  u16(2);
+  u16(16);
+  tag("data");
+  u32(samples * 2);
+  for (uint32_t i = 0; i < samples; ++i) u16(static_cast<uint16_t>((i % 100) * 100));
+  WriteFileBytes(name, b);
+}

@@ -253,12 +253,30 @@ TEST_F(FailedBuild, UnwritableResult) {
   EXPECT_NE(e.find(s.ResultFile), std::string::npos) << e;
 }
 
-TEST_F(FailedBuild, MusicNeedsTheSoundSupport) {
+TEST_F(FailedBuild, MusicAtARateSWFDoesNotPlay) {
   SlideShowSettings s;
-  WriteFileText(dir / "tune.wav", "RIFF");
+  WriteWav(dir / "tune.wav", 48000, 4800);
   s.MusicFile = dir / "tune.wav";
-  const std::string e = ErrorOf({Row(dir / "good.bmp", "1")}, s);
-  EXPECT_NE(e.find(dir / "tune.wav"), std::string::npos) << e;
+  EXPECT_EQ(ErrorOf({Row(dir / "good.bmp", "1")}, s),
+            "The sound file \"" + (dir / "tune.wav") +
+                "\" has a sample rate of 48000 Hz; Flash movies play sound at 5512, 11025, "
+                "22050 or 44100 Hz only");
+}
+
+TEST(BuildSlideShow, MusicBecomesTheStreamSound) {
+  ScratchFolder dir;
+  WriteBmp(dir / "p.bmp", 40, 30);
+  WriteWav(dir / "tune.wav", 22050, 22050);
+  SlideShowSettings s = To(dir / "show.swf");
+  s.MusicFile = dir / "tune.wav";
+  BuildSlideShow({Row(dir / "p.bmp", "1")}, s);
+  const std::vector<Tag> tags = TagsOf(ReadFileBytes(dir / "show.swf"), kHeader);
+  // The stream head right after the background, and a block in every one of
+  // the 21 frames (the sound loops to the end).
+  ASSERT_GE(tags.size(), 2u);
+  EXPECT_EQ(tags[1].Code, tag::SoundStreamHead2);
+  EXPECT_EQ(CountOf(tags, tag::SoundStreamBlock), 21);
+  EXPECT_EQ(CountOf(tags, tag::ShowFrame), 21);
 }
 
 }  // namespace
