@@ -103,6 +103,11 @@ class ProgressReport {
 int32_t FramesForDelay(float delay, int framesPerSecond) {
   // Halves to even, as the default rounding mode of the FPU does.
   const double f = std::nearbyint(static_cast<double>(framesPerSecond) * delay);
+  // Counts beyond 32 bits saturate (a conversion would be undefined); the
+  // driver refuses anything above the file's 16-bit frame count anyway.
+  if (std::isnan(f)) return 1;
+  if (f >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+  if (f <= static_cast<double>(INT32_MIN)) return INT32_MIN;
   const int32_t frames = static_cast<int32_t>(f);
   return frames == 0 ? 1 : frames;
 }

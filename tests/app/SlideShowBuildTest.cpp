@@ -68,6 +68,8 @@ TEST(FramesForDelay, TwentyFramesASecondRoundedHalfToEvenAtLeastOne) {
                {0.125f, 2}, {0.375f, 8}, {0.625f, 12},    {0.01f, 1}};
   for (const auto& c : cases) EXPECT_EQ(FramesForDelay(c.delay), c.frames) << c.delay;
   EXPECT_EQ(FramesForDelay(2, 25), 50);
+  // Beyond 32 bits the count saturates instead of wrapping.
+  EXPECT_EQ(FramesForDelay(2000000000.0f), INT32_MAX);
 }
 
 TEST(BuildSlideShow, EmptyListGivesTheThirtyByteMovie) {
@@ -233,6 +235,10 @@ TEST_F(FailedBuild, TooManyFramesForTheSixteenBitCount) {
   EXPECT_EQ(ErrorOf({Row(dir / "good.bmp", "3000"), Row(dir / "good.bmp", "277")}, {}),
             "The slide show is too long: 65541 frames at 20 frames per second; a movie holds "
             "at most 65535 frames, which is 54 minutes 36 seconds in all");
+  // A delay whose frame count does not even fit 32 bits.
+  EXPECT_EQ(ErrorOf({Row(dir / "good.bmp", "2000000000")}, {}),
+            "The slide show is too long: 2147483648 frames at 20 frames per second; a movie "
+            "holds at most 65535 frames, which is 54 minutes 36 seconds in all");
 }
 
 TEST_F(FailedBuild, MeasurerThatFailsOrReportsNoPixels) {
