@@ -18,6 +18,8 @@ constexpr int32_t MinStageSize = 32;
 constexpr int32_t MaxStageSize = 10000;
 // The file's frame count is 16 bits.
 constexpr int64_t MaxFrameCount = 65535;
+// Character IDs are 16 bits and 0 is not used: two per row (bitmap, shape).
+constexpr std::size_t MaxRows = 32767;
 
 // Decimal text to an integer: an optional sign and digits, nothing else.
 int32_t ToInteger(const std::string& text, const std::string& what) {
@@ -142,6 +144,12 @@ void BuildSlideShow(const std::vector<ImageRow>& rows, const SlideShowSettings& 
         std::to_string(settings.FramesPerSecond) + " frames per second; a movie holds at most " +
         std::to_string(MaxFrameCount) + " frames, which is " +
         Duration(static_cast<double>(MaxFrameCount) / settings.FramesPerSecond) + " in all");
+
+  // Each row takes two character IDs, which are 16 bits. Only rows of a
+  // delay of 0 (one frame each) can come this far.
+  if (rows.size() > MaxRows)
+    throw EFlashError("The slide show has too many images: " + std::to_string(rows.size()) +
+                      "; a movie holds at most " + std::to_string(MaxRows));
 
   // The stage is given in twips; from then on coordinates are pixels.
   TFlashMovie movie(0, 0, width * 20, height * 20, static_cast<float>(settings.FramesPerSecond),

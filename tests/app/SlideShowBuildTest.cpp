@@ -241,6 +241,13 @@ TEST_F(FailedBuild, TooManyFramesForTheSixteenBitCount) {
             "holds at most 65535 frames, which is 54 minutes 36 seconds in all");
 }
 
+TEST_F(FailedBuild, MoreImagesThanSixteenBitCharacterIDsHold) {
+  // Delays of 0 keep the frames few; the two IDs a row takes would wrap.
+  const std::vector<ImageRow> rows(32768, Row(dir / "good.bmp", "0"));
+  EXPECT_EQ(ErrorOf(rows, {}),
+            "The slide show has too many images: 32768; a movie holds at most 32767");
+}
+
 TEST_F(FailedBuild, MeasurerThatFailsOrReportsNoPixels) {
   auto zero = [](const std::string&) { return std::make_pair(int32_t{0}, int32_t{30}); };
   EXPECT_EQ(ErrorOf({Row(dir / "good.bmp", "1")}, {}, zero),
