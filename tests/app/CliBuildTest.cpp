@@ -78,6 +78,25 @@ TEST_F(CliBuild, ListFileAndFolderInputs) {
   EXPECT_EQ(FrameCountHex(ReadFileBytes(dir / "folder.swf")), "15 00");  // one image, 20 + 1
 }
 
+TEST_F(CliBuild, OpenHandsTheResultToTheDesktop) {
+  // A stand-in for xdg-open that notes what it was asked to open.
+  mkdir((dir / "bin").c_str(), 0755);
+  WriteFileText(dir / "bin/xdg-open", "#!/bin/sh\necho \"$@\" > \"" + (dir / "opened") + "\"\n");
+  chmod((dir / "bin/xdg-open").c_str(), 0755);
+  const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", (dir.Path() + "/bin:" + oldPath).c_str(), 1);
+  RunResult quiet = RunSlideshow(dir.Path(), {"build", "-o", "quiet.swf", "a.bmp"});
+  usleep(300000);
+  EXPECT_FALSE(Exists(dir / "opened")) << "opened without --open";
+  RunResult open = RunSlideshow(dir.Path(), {"build", "-o", "open.swf", "--open", "a.bmp"});
+  setenv("PATH", oldPath.c_str(), 1);
+  EXPECT_EQ(quiet.Status, 0) << quiet.Err;
+  EXPECT_EQ(open.Status, 0) << open.Err;
+  // The opener is not waited for.
+  for (int i = 0; i < 100 && ReadFileBytes(dir / "opened").empty(); ++i) usleep(20000);
+  EXPECT_EQ(ReadFileBytes(dir / "opened"), StringBytes("open.swf\n"));
+}
+
 struct FailCase {
   const char* what;
   std::vector<std::string> args;
@@ -122,9 +141,25 @@ TEST_F(CliBuild, FailuresLeaveNoFileAndTheOldResultUnchanged) {
   }
 }
 
-// The sample images make a movie that standard readers take, and whose
-// bitmaps decode (one movie per sample: ffmpeg's SWF reader expects every
-// lossless bitmap of a file to share one size and pixel format).
+// What ffmpeg says when it decodes every stream of a movie (empty: no
+// complaint). Skips the calling test when ffmpeg is missing.
+std::string FfmpegComplaints(const std::string& file) {
+  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) return "ffmpeg missing";
+  const std::string cmd = "ffmpeg -v error -nostdin -i " + Quote(file) + " -f null - 2>&1";
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  char buf[512];
+  while (p && fgets(buf, sizeof buf, p)) out += buf;
+  const int status = p ? pclose(p) : -1;
+  return status == 0 ? out : "exit " + std::to_string(status) + ": " + out;
+}
+
+// The sample images make a movie, and movies of each sample open in standard
+// readers with their bitmaps decoded. (One movie per sample: ffmpeg's SWF
+// reader takes all lossless bitmaps of a file as one video stream of one
+// size and pixel format, and yaswfp does not accept the FF D9 FF D8 marker
+// pair that leads the JPEG data of DefineBitsJPEG2 tags, so JPEG movies are
+// decoded by ffmpeg alone.)
 TEST(Samples, MoviesOfTheSamplesOpenInStandardReaders) {
   ScratchFolder dir;
   const std::string samples = std::string(SOURCE_DIR) + "/samples/";
@@ -138,6 +173,14 @@ TEST(Samples, MoviesOfTheSamplesOpenInStandardReaders) {
     RunResult r = RunSlideshow(dir.Path(), {"build", "-o", "one.swf", samples + name});
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(ExternalReaderComplaints(dir / "one.swf", true), "");
+  }
+  for (const char* name : {"01_testcard.jpg", "05_gradient.jpg"}) {
+    SCOPED_TRACE(name);
+    RunResult r = RunSlideshow(dir.Path(), {"build", "-o", "one.swf", samples + name});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const std::string complaints = FfmpegComplaints(dir / "one.swf");
+    if (complaints == "ffmpeg missing") GTEST_SKIP() << complaints;
+    EXPECT_EQ(complaints, "");
   }
 }
 
