@@ -19,5 +19,6 @@ struct ImageRow {
 // ".jpeg", in any letter case) in folder, then, when recursive, those of
 // its subfolders depth-first. Hidden files are taken; hidden folders (a name
 // that begins with a dot) are not entered. The folder's own entries are taken
-// in the order the file system lists them.
+// in the order the file system lists them. Only regular files count (a link
+// to one does too), and a folder reached again through a link is skipped.
 void CollectImageFiles(const std::string& folder, bool recursive, std::vector<std::string>& list);

@@ -1,5 +1,8 @@
 #include "app/SlideShowBuild.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +18,8 @@ constexpr int32_t MinStageSize = 32;
 constexpr int32_t MaxStageSize = 10000;
 // The file's frame count is 16 bits.
 constexpr int64_t MaxFrameCount = 65535;
+// Character IDs are 16 bits and 0 is not used: two per row (bitmap, shape).
+constexpr std::size_t MaxRows = 32767;
 
 // Decimal text to an integer: an optional sign and digits, nothing else.
 int32_t ToInteger(const std::string& text, const std::string& what) {
@@ -50,21 +55,39 @@ std::string Duration(double seconds) {
   return out;
 }
 
-// The music step: makes the file the movie's stream sound.
-void AddMusic(TFlashMovie& /*movie*/, const std::string& musicFile) {
-  throw EFlashError(musicFile + ": music is not available");
+// A guess at the body's size, so that it is not copied again and again as it
+// grows: JPEG data goes in as it is, and the other kinds are rarely much
+// larger than their files. Only a hint, and kept to a sane amount.
+std::size_t BodySizeHint(const std::vector<ImageRow>& rows, int64_t frames) {
+  constexpr uint64_t cap = uint64_t{1} << 30;
+  uint64_t total = 64 + 2 * static_cast<uint64_t>(frames);
+  for (const ImageRow& row : rows) {
+    struct stat st {};
+    if (stat(row.FullPath().c_str(), &st) == 0 && st.st_size > 0)
+      total += static_cast<uint64_t>(st.st_size) + 256;
+    if (total > cap) return cap;
+  }
+  return static_cast<std::size_t>(total);
+}
+
+// The music step: the file (WAV or MP3) becomes the movie's stream sound,
+// looping until the last frame. Files SWF cannot play (another sample rate,
+// another format) are refused with a message that names them.
+void AddMusic(TFlashMovie& movie, const std::string& musicFile) {
+  SetMovieMusic(movie, musicFile);
 }
 
 // Reports overall progress: loading the rows takes the first half, writing
-// the body most of the rest, and the saved file is 100. Only rising values
-// are passed on.
+// the body up to 90, a built body is 95 and the saved file 100. Only rising
+// values are passed on.
 class ProgressReport {
  public:
   explicit ProgressReport(const BuildProgress& progress) : progress_(progress) {}
   void Rows(std::size_t done, std::size_t total) {
     Report(total ? static_cast<int>(50 * done / total) : 50);
   }
-  void Body(int percent) { Report(50 + std::clamp(percent, 0, 100) * 45 / 100); }
+  void Body(int percent) { Report(50 + std::clamp(percent, 0, 100) * 40 / 100); }
+  void BodyBuilt() { Report(95); }
   void Saved() { Report(100); }
 
  private:
@@ -82,6 +105,11 @@ class ProgressReport {
 int32_t FramesForDelay(float delay, int framesPerSecond) {
   // Halves to even, as the default rounding mode of the FPU does.
   const double f = std::nearbyint(static_cast<double>(framesPerSecond) * delay);
+  // Counts beyond 32 bits saturate (a conversion would be undefined); the
+  // driver refuses anything above the file's 16-bit frame count anyway.
+  if (std::isnan(f)) return 1;
+  if (f >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+  if (f <= static_cast<double>(INT32_MIN)) return INT32_MIN;
   const int32_t frames = static_cast<int32_t>(f);
   return frames == 0 ? 1 : frames;
 }
@@ -116,6 +144,12 @@ void BuildSlideShow(const std::vector<ImageRow>& rows, const SlideShowSettings& 
         std::to_string(settings.FramesPerSecond) + " frames per second; a movie holds at most " +
         std::to_string(MaxFrameCount) + " frames, which is " +
         Duration(static_cast<double>(MaxFrameCount) / settings.FramesPerSecond) + " in all");
+
+  // Each row takes two character IDs, which are 16 bits. Only rows of a
+  // delay of 0 (one frame each) can come this far.
+  if (rows.size() > MaxRows)
+    throw EFlashError("The slide show has too many images: " + std::to_string(rows.size()) +
+                      "; a movie holds at most " + std::to_string(MaxRows));
 
   // The stage is given in twips; from then on coordinates are pixels.
   TFlashMovie movie(0, 0, width * 20, height * 20, static_cast<float>(settings.FramesPerSecond),
@@ -160,7 +194,9 @@ void BuildSlideShow(const std::vector<ImageRow>& rows, const SlideShowSettings& 
   movie.OnProgress = [&report](TBasedSWFStream&, int percent, int kind) {
     if (kind == ProgressBuild) report.Body(percent);
   };
+  movie.BodyStream().Reserve(BodySizeHint(rows, total));
   movie.BuildBody();
+  report.BodyBuilt();
   movie.SaveToFile(settings.ResultFile);
   report.Saved();
 }

@@ -20,7 +20,9 @@ struct SlideShowSettings {
 
 // Reports an image file's pixel width and height; throws when it cannot.
 using ImageMeasurer = std::function<std::pair<int32_t, int32_t>(const std::string& fullPath)>;
-// Build progress in percent (0..100), called on the building thread.
+// Build progress in percent (0..100), called on the building thread: up to
+// 50 while the images are loaded, up to 90 while the body is written, 95
+// when the body is built and 100 when the file is saved.
 using BuildProgress = std::function<void(int percent)>;
 
 // Number of frames for a delay in seconds: rate × delay rounded to nearest

@@ -107,7 +107,8 @@ class ProgressBar {
   void Show(int percent) {
     if (!enabled_) return;
     const char* stage = percent < 50    ? "loading images"
-                        : percent < 100 ? "building movie"
+                        : percent < 95  ? "building movie"
+                        : percent < 100 ? "saving file"
                                         : "saved";
     constexpr int width = 30;
     const int filled = percent * width / 100;

@@ -99,3 +99,73 @@ inline RunResult RunSlideshow(const std::string& folder, const std::vector<std::
   unlink(errFile.c_str());
   return r;
 }
+
+// A 24-bit BMP of w x h pixels with a colour ramp.
+inline void WriteBmp(const std::string& name, int w, int h) {
+  const uint32_t stride = (static_cast<uint32_t>(w) * 3 + 3) & ~3u;
+  const uint32_t imageSize = stride * static_cast<uint32_t>(h);
+  Bytes b;
+  auto u16 = [&](uint32_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  auto u32 = [&](uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
+  b.push_back('B');
+  b.push_back('M');
+  u32(54 + imageSize);
+  u32(0);
+  u32(54);
+  u32(40);
+  u32(static_cast<uint32_t>(w));
+  u32(static_cast<uint32_t>(h));
+  u16(1);
+  u16(24);
+  u32(0);
+  u32(imageSize);
+  u32(2835);
+  u32(2835);
+  u32(0);
+  u32(0);
+  b.reserve(b.size() + imageSize);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      b.push_back(static_cast<uint8_t>(x * 255 / w));
+      b.push_back(static_cast<uint8_t>(y * 255 / h));
+      b.push_back(static_cast<uint8_t>((x + y) & 0xFF));
+    }
+    for (uint32_t pad = static_cast<uint32_t>(w) * 3; pad < stride; ++pad) b.push_back(0);
+  }
+  WriteFileBytes(name, b);
+}
+
+// A mono 16-bit PCM WAV file with a quiet saw tone.
+inline void WriteWav(const std::string& name, uint32_t rate, uint32_t samples) {
+  Bytes b;
+  auto u16 = [&](uint32_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  auto u32 = [&](uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
+  auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+  tag("RIFF");
+  u32(36 + samples * 2);
+  tag("WAVE");
+  tag("fmt ");
+  u32(16);
+  u16(1);  // PCM
+  u16(1);  // mono
+  u32(rate);
+  u32(rate * 2);
+  u16(2);
+  u16(16);
+  tag("data");
+  u32(samples * 2);
+  for (uint32_t i = 0; i < samples; ++i) u16(static_cast<uint16_t>((i % 100) * 100));
+  WriteFileBytes(name, b);
+}

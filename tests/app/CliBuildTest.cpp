@@ -1,0 +1,187 @@
+// slideshow build, run as a program: options, inputs, the result file and
+// the exit status of every kind of failure.
+#include <gtest/gtest.h>
+
+#include "AppTestUtil.h"
+#include "ExternalReaders.h"
+#include "TestUtil.h"
+
+namespace {
+
+// Frame count of a movie with a 1024 x 768 (or other 21-byte-header) stage.
+std::string FrameCountHex(const Bytes& file) {
+  return file.size() < 21 ? "" : ToHex(Bytes(file.begin() + 19, file.begin() + 21));
+}
+
+class CliBuild : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteBmp(dir / "a.bmp", 64, 48);
+    WriteBmp(dir / "b.bmp", 32, 32);
+  }
+  ScratchFolder dir;
+};
+
+TEST_F(CliBuild, DefaultNameLandsInTheCurrentFolderQuietly) {
+  RunResult r = RunSlideshow(dir.Path(), {"build", "a.bmp"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Err, "");  // no progress bar when stderr is not a terminal
+  EXPECT_EQ(r.Out, "");
+  const Bytes file = ReadFileBytes(dir / "SlideShow.swf");
+  EXPECT_EQ(ToHex(Bytes(file.begin(), file.begin() + 4)), "46 57 53 06");
+  EXPECT_EQ(FrameCountHex(file), "79 00");  // 6 s default: 120 + 1 frames
+}
+
+TEST_F(CliBuild, DelayOptionAppliesToTheInputsThatFollow) {
+  RunResult r =
+      RunSlideshow(dir.Path(), {"build", "-o", "show.swf", "-d", "2", "a.bmp", "-d", "3", "b.bmp"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(FrameCountHex(ReadFileBytes(dir / "show.swf")), "65 00");  // 101 frames
+
+  // The listing shows the replace flag on the second placement only.
+  RunResult listing = RunSlideshow(dir.Path(), {"inspect", "show.swf"});
+  EXPECT_NE(listing.Out.find("PlaceObject2               12  depth 1, character 2, scale 16 "
+                             "(0x100000) 16 (0x100000)\n"),
+            std::string::npos)
+      << listing.Out;
+  EXPECT_NE(listing.Out.find("depth 1, character 4, replace, scale 24 (0x180000) 24 (0x180000)"),
+            std::string::npos)
+      << listing.Out;
+}
+
+TEST_F(CliBuild, StageSizeOption) {
+  RunResult r = RunSlideshow(dir.Path(), {"build", "-s", "800x600", "-o", "small.swf"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  // 800 x 600 pixels = 16000 x 12000 twips: a RECT of 15-bit values.
+  EXPECT_EQ(ToHex(ReadFileBytes(dir / "small.swf")),
+            "46 57 53 06 1E 00 00 00 78 00 07 D0 00 00 17 70 00 00 14 01 00 "
+            "43 02 00 00 00 40 00 00 00");
+}
+
+TEST_F(CliBuild, ListFileAndFolderInputs) {
+  mkdir((dir / "lists").c_str(), 0755);
+  // SECONDS<TAB>PATH or a bare PATH (taking the current -d); CRLF and blank
+  // lines are fine; relative paths start at the list's folder.
+  WriteFileText(dir / "lists/show.txt", "2\t../a.bmp\r\n\r\n../b.bmp\r\n");
+  RunResult r = RunSlideshow(dir.Path(), {"build", "-o", "list.swf", "-d", "3", "@lists/show.txt"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(FrameCountHex(ReadFileBytes(dir / "list.swf")), "65 00");
+
+  mkdir((dir / "pics").c_str(), 0755);
+  mkdir((dir / "pics/.thumbs").c_str(), 0755);
+  const std::string samples = std::string(SOURCE_DIR) + "/samples/";
+  WriteFileBytes(dir / "pics/one.PNG", ReadFileBytes(samples + "02_bars.png"));
+  WriteFileBytes(dir / "pics/.thumbs/two.gif", ReadFileBytes(samples + "03_pattern.gif"));
+  WriteFileBytes(dir / "pics/notes.txt", StringBytes("not a picture"));
+  r = RunSlideshow(dir.Path(), {"build", "-o", "folder.swf", "-d", "1", "pics"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(FrameCountHex(ReadFileBytes(dir / "folder.swf")), "15 00");  // one image, 20 + 1
+}
+
+TEST_F(CliBuild, OpenHandsTheResultToTheDesktop) {
+  // A stand-in for xdg-open that notes what it was asked to open.
+  mkdir((dir / "bin").c_str(), 0755);
+  WriteFileText(dir / "bin/xdg-open", "#!/bin/sh\necho \"$@\" > \"" + (dir / "opened") + "\"\n");
+  chmod((dir / "bin/xdg-open").c_str(), 0755);
+  const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", (dir.Path() + "/bin:" + oldPath).c_str(), 1);
+  RunResult quiet = RunSlideshow(dir.Path(), {"build", "-o", "quiet.swf", "a.bmp"});
+  usleep(300000);
+  EXPECT_FALSE(Exists(dir / "opened")) << "opened without --open";
+  RunResult open = RunSlideshow(dir.Path(), {"build", "-o", "open.swf", "--open", "a.bmp"});
+  setenv("PATH", oldPath.c_str(), 1);
+  EXPECT_EQ(quiet.Status, 0) << quiet.Err;
+  EXPECT_EQ(open.Status, 0) << open.Err;
+  // The opener is not waited for.
+  for (int i = 0; i < 100 && ReadFileBytes(dir / "opened").empty(); ++i) usleep(20000);
+  EXPECT_EQ(ReadFileBytes(dir / "opened"), StringBytes("open.swf\n"));
+}
+
+struct FailCase {
+  const char* what;
+  std::vector<std::string> args;
+  int status;
+  const char* says;
+};
+
+TEST_F(CliBuild, FailuresLeaveNoFileAndTheOldResultUnchanged) {
+  WriteFileText(dir / "corrupt.jpg", "this is not a picture");
+  WriteFileText(dir / "bad.txt", "0\ta.bmp\n");
+  WriteWav(dir / "tune48.wav", 48000, 4800);
+  const FailCase cases[] = {
+      {"missing image", {"gone.jpg"}, 1, "gone.jpg"},
+      {"corrupt image", {"corrupt.jpg"}, 1, "corrupt.jpg"},
+      {"size too small", {"-s", "31x600", "a.bmp"}, 2, "invalid size '31x600'"},
+      {"size not WxH", {"-s", "big", "a.bmp"}, 2, "invalid size 'big'"},
+      {"delay 0", {"-d", "0", "a.bmp"}, 2, "option -d: invalid delay '0'"},
+      {"delay too long", {"-d", "10001", "a.bmp"}, 2, "invalid delay '10001'"},
+      {"delay in a list", {"@bad.txt"}, 2, "bad.txt:1: invalid delay '0'"},
+      {"too many frames", {"-d", "3000", "a.bmp", "b.bmp"}, 1, "too long: 120001 frames"},
+      {"unwritable result", {"-o", "no/such/folder.swf", "a.bmp"}, 1, "no/such/folder.swf"},
+      {"unknown option", {"--fast", "a.bmp"}, 2, "unknown option '--fast'"},
+      {"option without value", {"a.bmp", "-d"}, 2, "option '-d' needs a value"},
+      {"music at 48000 Hz",
+       {"--music", "tune48.wav", "a.bmp"},
+       1,
+       "sample rate of 48000 Hz; Flash movies play sound at 5512, 11025, 22050 or 44100 Hz only"},
+      {"missing music", {"--music", "gone.wav", "a.bmp"}, 1, "gone.wav"},
+  };
+  WriteFileText(dir / "show.swf", "old movie");
+  for (const FailCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto before = FolderNames(dir.Path());
+    std::vector<std::string> args{"build", "-o", "show.swf"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = RunSlideshow(dir.Path(), args);
+    EXPECT_EQ(r.Status, c.status) << r.Err;
+    EXPECT_EQ(r.Err.rfind("slideshow: ", 0), 0u) << r.Err;
+    EXPECT_NE(r.Err.find(c.says), std::string::npos) << r.Err;
+    EXPECT_EQ(FolderNames(dir.Path()), before);
+    EXPECT_EQ(ReadFileBytes(dir / "show.swf"), StringBytes("old movie"));
+  }
+}
+
+// What ffmpeg says when it decodes every stream of a movie (empty: no
+// complaint). Skips the calling test when ffmpeg is missing.
+std::string FfmpegComplaints(const std::string& file) {
+  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) return "ffmpeg missing";
+  const std::string cmd = "ffmpeg -v error -nostdin -i " + Quote(file) + " -f null - 2>&1";
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  char buf[512];
+  while (p && fgets(buf, sizeof buf, p)) out += buf;
+  const int status = p ? pclose(p) : -1;
+  return status == 0 ? out : "exit " + std::to_string(status) + ": " + out;
+}
+
+// The sample images make a movie, and movies of each sample open in standard
+// readers with their bitmaps decoded. (One movie per sample: ffmpeg's SWF
+// reader takes all lossless bitmaps of a file as one video stream of one
+// size and pixel format, and yaswfp does not accept the FF D9 FF D8 marker
+// pair that leads the JPEG data of DefineBitsJPEG2 tags, so JPEG movies are
+// decoded by ffmpeg alone.)
+TEST(Samples, MoviesOfTheSamplesOpenInStandardReaders) {
+  ScratchFolder dir;
+  const std::string samples = std::string(SOURCE_DIR) + "/samples/";
+  RunResult all =
+      RunSlideshow(dir.Path(), {"build", "-o", "all.swf", "-d", "2", samples + "01_testcard.jpg",
+                                samples + "02_bars.png", samples + "03_pattern.gif",
+                                samples + "04_colours.bmp", samples + "05_gradient.jpg"});
+  ASSERT_EQ(all.Status, 0) << all.Err;
+  for (const char* name : {"02_bars.png", "03_pattern.gif", "04_colours.bmp"}) {
+    SCOPED_TRACE(name);
+    RunResult r = RunSlideshow(dir.Path(), {"build", "-o", "one.swf", samples + name});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(ExternalReaderComplaints(dir / "one.swf", true), "");
+  }
+  for (const char* name : {"01_testcard.jpg", "05_gradient.jpg"}) {
+    SCOPED_TRACE(name);
+    RunResult r = RunSlideshow(dir.Path(), {"build", "-o", "one.swf", samples + name});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const std::string complaints = FfmpegComplaints(dir / "one.swf");
+    if (complaints == "ffmpeg missing") GTEST_SKIP() << complaints;
+    EXPECT_EQ(complaints, "");
+  }
+}
+
+}  // namespace
