@@ -11,8 +11,8 @@
 #include "app/ImageRow.h"
 
 struct SlideShowSettings {
-  std::string WidthText = "1024";   // stage width in pixels, decimal text
-  std::string HeightText = "768";   // stage height in pixels, decimal text
+  std::string WidthText = "1024";  // stage width in pixels, decimal text
+  std::string HeightText = "768";  // stage height in pixels, decimal text
   std::string ResultFile = "SlideShow.swf";
   int FramesPerSecond = 20;
   std::string MusicFile;  // WAV or MP3 played as the movie's stream sound; empty for none

@@ -33,7 +33,9 @@ int32_t MaxAbs(int32_t a, int32_t b, int32_t c, int32_t d) {
   return m1 == INT32_MIN || m2 == INT32_MIN ? INT32_MIN : std::max(m1, m2);
 }
 
-bool BitIsSet(uint16_t value, int n) { return n >= 1 && n <= 16 && ((value >> (n - 1)) & 1) != 0; }
+bool BitIsSet(uint16_t value, int n) {
+  return n >= 1 && n <= 16 && ((value >> (n - 1)) & 1) != 0;
+}
 
 // The integer part of x modulo 2^bits, without the undefined conversion of
 // values beyond the integer range (NaN gives 0).
@@ -43,11 +45,17 @@ static uint64_t TruncWrapped(double x, int bits) {
   return static_cast<uint64_t>(static_cast<int64_t>(t));
 }
 
-int32_t FloatToFixed(double x) { return static_cast<int32_t>(TruncWrapped(x * 65536.0, 32)); }
+int32_t FloatToFixed(double x) {
+  return static_cast<int32_t>(TruncWrapped(x * 65536.0, 32));
+}
 
-float FixedToFloat(int32_t value) { return static_cast<float>(value / 65536.0); }
+float FixedToFloat(int32_t value) {
+  return static_cast<float>(value / 65536.0);
+}
 
-int64_t RoundHalfEven(double x) { return static_cast<int64_t>(std::nearbyint(x)); }
+int64_t RoundHalfEven(double x) {
+  return static_cast<int64_t>(std::nearbyint(x));
+}
 
 uint16_t FloatToFixed8(double x) {
   if (!std::isfinite(x)) return 0;
@@ -61,7 +69,9 @@ float Fixed8ToFloat(uint16_t value) {
   return static_cast<float>((value >> 8) + (value & 0xFF) / 256.0);
 }
 
-TSWFRGBRec MakeRGBRec(uint8_t r, uint8_t g, uint8_t b) { return TSWFRGBRec{r, g, b}; }
+TSWFRGBRec MakeRGBRec(uint8_t r, uint8_t g, uint8_t b) {
+  return TSWFRGBRec{r, g, b};
+}
 
 uint32_t PackRGBA(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   return uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16) | (uint32_t(a) << 24);
