@@ -171,7 +171,8 @@ void TFlashMovie::MoveResourcesToFrame(int32_t targetFrame, int32_t firstFrame, 
   int32_t s = (b == a) ? t + 1 : FrameToIndex(static_cast<uint16_t>(b)) + 1;
   int32_t e = FrameToIndex(static_cast<uint16_t>(c + 1));
   if (IsShowFrame(static_cast<std::size_t>(e))) --e;
-  if (e <= s) return;
+  // e == s is one object, which is moved too.
+  if (e < s) return;
   e = std::min<int32_t>(e, static_cast<int32_t>(objects_.size()) - 1);
   int32_t moved = 0;
   for (int32_t j = s; j <= e; ++j) {

@@ -135,6 +135,16 @@ TEST(Movie, MovesResourcesToAnEarlierFrame) {
             "42 05 01 00 82 03 02 00 43 02 00 00 00 40 00 43 02 01 01 01 40 00 40 00 00 00");
 }
 
+TEST(Movie, MovesALoneResource) {
+  auto m = Movie();
+  m->AddObject(std::make_unique<RawTag>(9, Hex("00 00 00")));  // frame 0
+  m->AddFrames(1);
+  m->AddObject(std::make_unique<RawTag>(tag::DefineSound, Hex("02 00")));  // frame 1, alone
+  m->AddFrames(1);
+  m->MoveResourcesToFrame(0, 1, 1);
+  EXPECT_EQ(ToHex(Body(*m)), "82 03 02 00 43 02 00 00 00 40 00 40 00 00 00");
+}
+
 TEST(Movie, ReportsBuildProgress) {
   auto m = Movie();
   m->AddFrames(4);
