@@ -355,12 +355,14 @@ TEST(ImageJpeg, AlphaDataNeedsVersion3) {
   EXPECT_EQ(image.RequiredVersion(), 3);
 }
 
-// One movie per kind (the video decoder of ffmpeg takes one pixel format per
-// stream). JPEG tags are left out: they begin FF D9 FF D8 as the player
-// expects, which yaswfp does not read.
-TEST(ImageMovie, StandardReadersAcceptTheLosslessBitmaps) {
+// One movie with a bitmap of every kind: lossless from PNG, PNG with alpha,
+// GIF, 8-bit and 16-bit BMP; JPEG kept as is, re-encoded from a progressive
+// file, and with alpha data (DefineBitsJPEG3). The readers parse every tag and
+// decode every bitmap.
+TEST(ImageMovie, StandardReadersAcceptEveryKindOfBitmap) {
   const std::string png = TempFile("c.png"), alpha = TempFile("d.png"), gif = TempFile("e.gif"),
-                    bmp = TempFile("f.bmp"), bmp16 = TempFile("g.bmp");
+                    bmp = TempFile("f.bmp"), bmp16 = TempFile("g.bmp"),
+                    baseline = TempFile("h.jpg"), progressive = TempFile("i.jpg");
   WritePng(png, TestCard(7, 5), PngSpec{});
   WritePng(alpha, TestCard(5, 5, true), PngSpec{PNG_COLOR_TYPE_RGB_ALPHA});
   std::vector<RGBA> palette(4);
@@ -368,17 +370,23 @@ TEST(ImageMovie, StandardReadersAcceptTheLosslessBitmaps) {
   WriteGif(gif, 9, 4, palette, 2);
   SaveBytes(bmp, MakeBmp(TestCard(3, 3), BmpSpec{8, palette}));
   SaveBytes(bmp16, MakeBmp(TestCard(5, 3), BmpSpec{16}));
-  for (const std::string& f : {png, alpha, gif, bmp, bmp16}) {
-    auto movie = Movie();
-    movie->SetVersion(6);
-    movie->UseBitmapAlpha = true;
+  SaveBytes(baseline, MakeJpeg(16, 8, JpegKind::Baseline));
+  SaveBytes(progressive, MakeJpeg(9, 7, JpegKind::Progressive));
+
+  auto movie = Movie();
+  movie->SetVersion(6);
+  movie->UseBitmapAlpha = true;
+  for (const std::string& f : {png, alpha, gif, bmp, bmp16, baseline, progressive})
     movie->NewImage(f);
-    movie->AddFrames(1);
-    movie->BuildBody();
-    const std::string out = f + ".swf";
-    movie->SaveToFile(out);
-    EXPECT_EQ(ExternalReaderComplaints(out, true), "") << f;
-  }
+  TFlashImage* withAlpha = movie->NewImage(baseline);
+  std::vector<uint8_t> mask(16 * 8);
+  for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<uint8_t>(i * 2);
+  withAlpha->AlphaData()->Write(mask.data(), static_cast<int32_t>(mask.size()));
+  movie->AddFrames(1);
+  movie->BuildBody();
+  const std::string out = TempFile("every_kind.swf");
+  movie->SaveToFile(out);
+  EXPECT_EQ(ExternalReaderComplaints(out, true), "");
 }
 
 TEST(ImageJpeg, ProgressiveCmykBecomesBaselineRgb) {

@@ -129,6 +129,46 @@ def decode_copy(header, records, frames):
         os.unlink(f.name)
 
 
+def record(code, body):
+    return struct.pack("<HI", code << 6 | 0x3F, len(body)) + body
+
+
+def split_jpeg3(raw, header):
+    """ffmpeg does not read DefineBitsJPEG3: its JPEG data goes to ffmpeg as a
+    DefineBitsJPEG2 record, and its alpha data must inflate to one byte per
+    pixel of the picture ffmpeg finds. Returns (complaint, JPEG2 record)."""
+    start = 6 if struct.unpack_from("<H", raw)[0] & 0x3F == 0x3F else 2  # long or short header
+    body = raw[start:]
+    if len(body) < 6:
+        return "too short", b""
+    offset = struct.unpack_from("<I", body, 2)[0]
+    if 6 + offset > len(body):
+        return "alpha data offset %d past the end" % offset, b""
+    jpeg2 = record(21, body[:2] + body[6:6 + offset])
+    try:
+        alpha = zlib.decompress(body[6 + offset:])
+    except zlib.error as e:
+        return "alpha data does not inflate: %s" % e, b""
+    movie = bytearray(header) + jpeg2 + struct.pack("<HH", 1 << 6, 0)
+    movie[0:3] = b"FWS"
+    movie[4:8] = struct.pack("<I", len(movie))
+    with tempfile.NamedTemporaryFile(suffix=".swf", delete=False) as f:
+        f.write(movie)
+    try:
+        run = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                              "stream=width,height", "-of", "csv=p=0", f.name],
+                             capture_output=True, text=True)
+    finally:
+        os.unlink(f.name)
+    try:
+        width, height = (int(v) for v in run.stdout.strip().split(",")[:2])
+    except ValueError:
+        return "ffprobe finds no picture: %s" % run.stderr.strip()[:200], b""
+    if len(alpha) != width * height:
+        return "alpha data has %d bytes for %d x %d pixels" % (len(alpha), width, height), b""
+    return "", jpeg2
+
+
 def decode_complaints(path):
     out = io.StringIO()
     header, records = read_movie(path)
@@ -143,6 +183,11 @@ def decode_complaints(path):
         if code not in BITMAP_TAGS:
             continue
         prefix = b"".join(tables) if code == 6 else b""
+        if code == 35:
+            err, raw = split_jpeg3(raw, header)
+            if err:
+                out.write("bitmap record %d (code 35): %s\n" % (index, err))
+                continue
         err = decode_copy(header, prefix + raw + struct.pack("<H", 1 << 6) + struct.pack("<H", 0), 1)
         if err:
             out.write("ffmpeg cannot decode bitmap record %d (code %d): %s\n" % (index, code, err[:300]))
