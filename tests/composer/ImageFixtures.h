@@ -172,9 +172,9 @@ inline int PaletteIndex(int x, int y, std::size_t n) {
 
 // ---------------------------------------------------------------- PNG
 
-struct PngSpec {
-  PngSpec(int type = PNG_COLOR_TYPE_RGB, int depth = 8, std::vector<RGBA> pal = {},
-          bool trns = false)
+struct PngLayout {
+  PngLayout(int type = PNG_COLOR_TYPE_RGB, int depth = 8, std::vector<RGBA> pal = {},
+            bool trns = false)
       : colorType(type), bitDepth(depth), palette(std::move(pal)), paletteTrns(trns) {}
   int colorType = PNG_COLOR_TYPE_RGB;
   int bitDepth = 8;
@@ -184,27 +184,27 @@ struct PngSpec {
 
 // Writes pic as a PNG: truecolour (with or without alpha), grey (from the
 // red channel), or palette (pixel indexes from PalettePicture's rule).
-inline void WritePng(const std::string& path, const Picture& pic, const PngSpec& spec) {
+inline void WritePng(const std::string& path, const Picture& pic, const PngLayout& layout) {
   FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_init_io(png, f);
-  png_set_IHDR(png, info, pic.width, pic.height, spec.bitDepth, spec.colorType, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (spec.colorType == PNG_COLOR_TYPE_PALETTE) {
+  png_set_IHDR(png, info, pic.width, pic.height, layout.bitDepth, layout.colorType,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (layout.colorType == PNG_COLOR_TYPE_PALETTE) {
     std::vector<png_color> pal;
     std::vector<png_byte> trns;
-    for (const RGBA& c : spec.palette) {
+    for (const RGBA& c : layout.palette) {
       pal.push_back({c.r, c.g, c.b});
       trns.push_back(c.a);
     }
     png_set_PLTE(png, info, pal.data(), static_cast<int>(pal.size()));
-    if (spec.paletteTrns)
+    if (layout.paletteTrns)
       png_set_tRNS(png, info, trns.data(), static_cast<int>(trns.size()), nullptr);
   }
   png_write_info(png, info);
-  const int bytesPer = spec.bitDepth == 16 ? 2 : 1;
+  const int bytesPer = layout.bitDepth == 16 ? 2 : 1;
   std::vector<png_byte> row(static_cast<std::size_t>(pic.width) * 4 * bytesPer + 8);
   for (int y = 0; y < pic.height; ++y) {
     std::size_t o = 0;
@@ -214,7 +214,7 @@ inline void WritePng(const std::string& path, const Picture& pic, const PngSpec&
     };
     for (int x = 0; x < pic.width; ++x) {
       const RGBA& c = pic.At(x, y);
-      switch (spec.colorType) {
+      switch (layout.colorType) {
         case PNG_COLOR_TYPE_RGB:
           put(c.r), put(c.g), put(c.b);
           break;
@@ -228,7 +228,7 @@ inline void WritePng(const std::string& path, const Picture& pic, const PngSpec&
           put(c.r), put(c.a);
           break;
         case PNG_COLOR_TYPE_PALETTE:
-          row[o++] = static_cast<png_byte>(PaletteIndex(x, y, spec.palette.size()));
+          row[o++] = static_cast<png_byte>(PaletteIndex(x, y, layout.palette.size()));
           break;
       }
     }
@@ -289,8 +289,8 @@ inline void PutLE(Bytes& b, uint32_t v, int n) {
 // A BMP with a 40-byte info header (bottom-up rows padded to 4 bytes). For
 // 1-, 4- and 8-bit files the pixels are palette indexes from PalettePicture's
 // rule; 16-bit files take masks (none for 5-5-5).
-struct BmpSpec {
-  BmpSpec(int b = 24, std::vector<RGBA> pal = {}) : bits(b), palette(std::move(pal)) {}
+struct BmpLayout {
+  BmpLayout(int b = 24, std::vector<RGBA> pal = {}) : bits(b), palette(std::move(pal)) {}
   int bits = 24;
   std::vector<RGBA> palette;
   uint32_t masks[3] = {0, 0, 0};  // red, green, blue for BI_BITFIELDS
@@ -314,10 +314,10 @@ struct BmpSpec {
   }
 };
 
-inline Bytes MakeBmp(const Picture& pic, const BmpSpec& spec) {
-  const bool fields = spec.masks[0] != 0;
-  const int colors = spec.bits <= 8 ? static_cast<int>(spec.palette.size()) : 0;
-  const uint32_t stride = ((static_cast<uint32_t>(pic.width) * spec.bits + 31) / 32) * 4;
+inline Bytes MakeBmp(const Picture& pic, const BmpLayout& layout) {
+  const bool fields = layout.masks[0] != 0;
+  const int colors = layout.bits <= 8 ? static_cast<int>(layout.palette.size()) : 0;
+  const uint32_t stride = ((static_cast<uint32_t>(pic.width) * layout.bits + 31) / 32) * 4;
   const uint32_t tableSize = colors * 4 + (fields ? 12 : 0);
   const uint32_t offset = 14 + 40 + tableSize;
   const uint32_t imageSize = stride * pic.height;
@@ -330,14 +330,14 @@ inline Bytes MakeBmp(const Picture& pic, const BmpSpec& spec) {
   PutLE(b, pic.width, 4);
   PutLE(b, pic.height, 4);
   PutLE(b, 1, 2);
-  PutLE(b, spec.bits, 2);
+  PutLE(b, layout.bits, 2);
   PutLE(b, fields ? 3 : 0, 4);
   PutLE(b, imageSize, 4);
   PutLE(b, 2835, 4), PutLE(b, 2835, 4);
   PutLE(b, colors, 4), PutLE(b, 0, 4);
   if (fields)
-    for (uint32_t m : spec.masks) PutLE(b, m, 4);
-  for (const RGBA& c : spec.palette) {
+    for (uint32_t m : layout.masks) PutLE(b, m, 4);
+  for (const RGBA& c : layout.palette) {
     if (colors == 0) break;
     b.push_back(c.b), b.push_back(c.g), b.push_back(c.r), b.push_back(0);
   }
@@ -351,8 +351,8 @@ inline Bytes MakeBmp(const Picture& pic, const BmpSpec& spec) {
     Bytes row(stride, 0);
     for (int x = 0; x < pic.width; ++x) {
       const RGBA& c = pic.At(x, y);
-      const int idx = colors ? spec.Index(x, y) : 0;
-      switch (spec.bits) {
+      const int idx = colors ? layout.Index(x, y) : 0;
+      switch (layout.bits) {
         case 1:
           row[x / 8] |= static_cast<uint8_t>(idx << (7 - x % 8));
           break;
@@ -364,7 +364,7 @@ inline Bytes MakeBmp(const Picture& pic, const BmpSpec& spec) {
           break;
         case 16: {
           uint32_t m[3] = {0x7C00, 0x03E0, 0x001F};
-          if (fields) m[0] = spec.masks[0], m[1] = spec.masks[1], m[2] = spec.masks[2];
+          if (fields) m[0] = layout.masks[0], m[1] = layout.masks[1], m[2] = layout.masks[2];
           uint32_t v = channel(c.r, m[0]) | channel(c.g, m[1]) | channel(c.b, m[2]);
           row[2 * x] = static_cast<uint8_t>(v), row[2 * x + 1] = static_cast<uint8_t>(v >> 8);
           break;

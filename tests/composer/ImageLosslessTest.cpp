@@ -63,7 +63,7 @@ uint8_t Via6(uint8_t v) {
 
 TEST(ImageLossless, TrueColourBmpRowsTopFirst) {
   const std::string path = TempFile("rgb.bmp");
-  SaveBytes(path, MakeBmp(TestCard(3, 2), BmpSpec{24}));
+  SaveBytes(path, MakeBmp(TestCard(3, 2), BmpLayout{24}));
   TFlashImage image(nullptr, path);
   image.SetCharacterId(1);
   EXPECT_EQ(image.LosslessFormat, 5);
@@ -78,11 +78,11 @@ TEST(ImageLossless, TrueColourBmpRowsTopFirst) {
 }
 
 TEST(ImageLossless, ColourMappedBmpCountsUsedColours) {
-  BmpSpec spec{8, Colors(256)};
-  spec.used = 5;
-  spec.step = 7;
+  BmpLayout layout{8, Colors(256)};
+  layout.used = 5;
+  layout.step = 7;
   const std::string path = TempFile("five.bmp");
-  SaveBytes(path, MakeBmp(TestCard(5, 2), spec));
+  SaveBytes(path, MakeBmp(TestCard(5, 2), layout));
   TFlashImage image(nullptr, path);
   image.SetCharacterId(1);
   EXPECT_EQ(image.ColorCount, 5);
@@ -95,7 +95,7 @@ TEST(ImageLossless, ColourMappedBmpCountsUsedColours) {
   ASSERT_EQ(t.raw.size(), 5u * 3 + 2 * 8);
   EXPECT_EQ(ToHex(Bytes(t.raw.begin() + 15, t.raw.end())),
             "00 01 02 03 04 00 00 00 02 03 04 00 01 00 00 00");
-  ExpectPixels(image, spec.Shown(TestCard(5, 2)), 20, 3, "8-bit, 5 colours");
+  ExpectPixels(image, layout.Shown(TestCard(5, 2)), 20, 3, "8-bit, 5 colours");
 }
 
 // ---------------------------------------------------------------- BMP depths
@@ -103,30 +103,33 @@ TEST(ImageLossless, ColourMappedBmpCountsUsedColours) {
 TEST(ImageLossless, BmpDepthsPixelExact) {
   struct Case {
     const char* name;
-    BmpSpec spec;
+    BmpLayout layout;
     uint8_t format;
     std::function<RGBA(RGBA)> shown;  // for 16-bit files
   };
   auto rgb555 = [](RGBA c) { return RGBA{Via5(c.r), Via5(c.g), Via5(c.b), 255}; };
   auto rgb565 = [](RGBA c) { return RGBA{Via5(c.r), Via6(c.g), Via5(c.b), 255}; };
-  BmpSpec used4{4, Colors(16)};
+  BmpLayout used4{4, Colors(16)};
   used4.used = 5, used4.step = 3;
-  BmpSpec b565{16};
+  BmpLayout b565{16};
   b565.masks[0] = 0xF800, b565.masks[1] = 0x07E0, b565.masks[2] = 0x001F;
   const Case cases[] = {
-      {"1-bit", BmpSpec{1, Colors(2)}, 3, nullptr}, {"4-bit", BmpSpec{4, Colors(16)}, 3, nullptr},
-      {"4-bit using 5 colours", used4, 3, nullptr}, {"8-bit", BmpSpec{8, Colors(200)}, 3, nullptr},
-      {"16-bit 5-5-5", BmpSpec{16}, 4, rgb555},     {"16-bit 5-6-5 bit fields", b565, 4, rgb565},
-      {"24-bit", BmpSpec{24}, 5, nullptr},
+      {"1-bit", BmpLayout{1, Colors(2)}, 3, nullptr},
+      {"4-bit", BmpLayout{4, Colors(16)}, 3, nullptr},
+      {"4-bit using 5 colours", used4, 3, nullptr},
+      {"8-bit", BmpLayout{8, Colors(200)}, 3, nullptr},
+      {"16-bit 5-5-5", BmpLayout{16}, 4, rgb555},
+      {"16-bit 5-6-5 bit fields", b565, 4, rgb565},
+      {"24-bit", BmpLayout{24}, 5, nullptr},
   };
   for (const Case& c : cases)
     for (int width : {3, 5, 7, 16}) {
       const std::string what = std::string(c.name) + " width " + std::to_string(width);
       const Picture pic = TestCard(width, 4);
       const std::string path = TempFile("d.bmp");
-      SaveBytes(path, MakeBmp(pic, c.spec));
+      SaveBytes(path, MakeBmp(pic, c.layout));
       TFlashImage image(nullptr, path);
-      Picture shown = c.spec.Shown(pic);
+      Picture shown = c.layout.Shown(pic);
       if (c.shown)
         for (RGBA& p : shown.pixels) p = c.shown(p);
       ExpectPixels(image, shown, 20, c.format, what);
@@ -154,7 +157,7 @@ TEST(ImageLossless, ThirtyTwoBitBmpAlpha) {
       if (c.allClear)
         for (RGBA& p : pic.pixels) p.a = 0;
       const std::string path = TempFile("a.bmp");
-      SaveBytes(path, MakeBmp(pic, BmpSpec{32}));
+      SaveBytes(path, MakeBmp(pic, BmpLayout{32}));
       TFlashMovie movie(0, 0, 100, 100, 20.0f, true);
       movie.UseBitmapAlpha = c.useAlpha;
       TFlashImage image(c.inMovie ? &movie : nullptr, path);
@@ -168,8 +171,8 @@ TEST(ImageLossless, ThirtyTwoBitBmpAlpha) {
 
 TEST(ImageLossless, PaletteAlphaOfAColourMappedImage) {
   const std::string path = TempFile("p.bmp");
-  BmpSpec spec{8, Colors(4)};
-  SaveBytes(path, MakeBmp(TestCard(4, 2), spec));
+  BmpLayout layout{8, Colors(4)};
+  SaveBytes(path, MakeBmp(TestCard(4, 2), layout));
   TFlashImage image(nullptr, path);
   EXPECT_FALSE(image.HasAlpha);
   image.SetPaletteAlpha(9, 0);  // beyond the colour table: nothing
@@ -177,17 +180,18 @@ TEST(ImageLossless, PaletteAlphaOfAColourMappedImage) {
   image.SetPaletteAlpha(2, 0);
   image.SetPaletteAlpha(3, 128);
   EXPECT_TRUE(image.HasAlpha);
-  Picture shown = spec.Shown(TestCard(4, 2));
+  Picture shown = layout.Shown(TestCard(4, 2));
   for (RGBA& p : shown.pixels) {
-    if (p == RGBA{spec.palette[2].r, spec.palette[2].g, spec.palette[2].b, 255}) p = {0, 0, 0, 0};
-    if (p == RGBA{spec.palette[3].r, spec.palette[3].g, spec.palette[3].b, 255}) p.a = 128;
+    if (p == RGBA{layout.palette[2].r, layout.palette[2].g, layout.palette[2].b, 255})
+      p = {0, 0, 0, 0};
+    if (p == RGBA{layout.palette[3].r, layout.palette[3].g, layout.palette[3].b, 255}) p.a = 128;
   }
   ExpectPixels(image, shown, 36, 3, "palette alpha");
 }
 
 TEST(ImageLossless, DataIsBuiltOnceAndKept) {
   const std::string path = TempFile("k.bmp");
-  SaveBytes(path, MakeBmp(TestCard(7, 7), BmpSpec{24}));
+  SaveBytes(path, MakeBmp(TestCard(7, 7), BmpLayout{24}));
   TFlashImage image(nullptr, path);
   EXPECT_EQ(image.DataState, TFlashImage::StateLossless);
   EXPECT_EQ(image.DataStream(), nullptr);
@@ -203,7 +207,7 @@ TEST(ImageLossless, DataIsBuiltOnceAndKept) {
 TEST(ImageLossless, PngKindsPixelExact) {
   struct Case {
     const char* name;
-    PngSpec spec;
+    PngLayout layout;
     bool useAlpha;
     uint16_t code;
     uint8_t format;
@@ -227,13 +231,13 @@ TEST(ImageLossless, PngKindsPixelExact) {
   for (const Case& c : cases)
     for (int width : {3, 5, 7}) {
       const std::string what = std::string(c.name) + " width " + std::to_string(width);
-      const bool alpha = c.spec.colorType == PNG_COLOR_TYPE_RGB_ALPHA;
-      Picture pic = c.spec.colorType == PNG_COLOR_TYPE_PALETTE
-                        ? PalettePicture(width, 3, c.spec.palette)
+      const bool alpha = c.layout.colorType == PNG_COLOR_TYPE_RGB_ALPHA;
+      Picture pic = c.layout.colorType == PNG_COLOR_TYPE_PALETTE
+                        ? PalettePicture(width, 3, c.layout.palette)
                         : TestCard(width, 3, alpha);
       const std::string path = TempFile("i.png");
-      WritePng(path, pic, c.spec);
-      if (c.spec.colorType == PNG_COLOR_TYPE_GRAY)
+      WritePng(path, pic, c.layout);
+      if (c.layout.colorType == PNG_COLOR_TYPE_GRAY)
         for (RGBA& p : pic.pixels) p = {p.r, p.r, p.r, 255};
       if (alpha && !c.useAlpha)
         for (RGBA& p : pic.pixels) p.a = 255;
@@ -288,7 +292,7 @@ TEST(ImageLossless, ContentDecidesNotTheName) {
   EXPECT_EQ(a.Height, 4);
   // A PNG named .gif is read as the PNG it is.
   const std::string gif = TempFile("really_png.gif");
-  WritePng(gif, TestCard(5, 2), PngSpec{});
+  WritePng(gif, TestCard(5, 2), PngLayout{});
   TFlashImage b(nullptr, gif);
   ExpectPixels(b, TestCard(5, 2), 20, 5, "png named gif");
 }

@@ -293,7 +293,7 @@ TEST(ImageCopy, CopiesWriteTheSameTag) {
   const std::string prog = TempFile("p.jpg");
   SaveBytes(prog, MakeJpeg(12, 6, JpegKind::Progressive));
   const std::string bmp = TempFile("c.bmp");
-  SaveBytes(bmp, MakeBmp(TestCard(5, 3), BmpSpec{24}));
+  SaveBytes(bmp, MakeBmp(TestCard(5, 3), BmpLayout{24}));
   for (const std::string& path : {jpg, prog, bmp}) {
     TFlashImage source(nullptr, path);
     source.SetCharacterId(4);
@@ -335,7 +335,7 @@ TEST(ImageLoad, RenamedImagesAreReadByTheirContent) {
   for (const Case& c : cases) {
     const std::string path = TempFile(c.name);
     if (c.png)
-      WritePng(path, TestCard(5, 3), PngSpec{});
+      WritePng(path, TestCard(5, 3), PngLayout{});
     else
       SaveBytes(path, MakeJpeg(5, 3, JpegKind::Baseline));
     TFlashImage image(nullptr, path);
@@ -363,13 +363,13 @@ TEST(ImageMovie, StandardReadersAcceptEveryKindOfBitmap) {
   const std::string png = TempFile("c.png"), alpha = TempFile("d.png"), gif = TempFile("e.gif"),
                     bmp = TempFile("f.bmp"), bmp16 = TempFile("g.bmp"),
                     baseline = TempFile("h.jpg"), progressive = TempFile("i.jpg");
-  WritePng(png, TestCard(7, 5), PngSpec{});
-  WritePng(alpha, TestCard(5, 5, true), PngSpec{PNG_COLOR_TYPE_RGB_ALPHA});
+  WritePng(png, TestCard(7, 5), PngLayout{});
+  WritePng(alpha, TestCard(5, 5, true), PngLayout{PNG_COLOR_TYPE_RGB_ALPHA});
   std::vector<RGBA> palette(4);
   for (int i = 0; i < 4; ++i) palette[i] = {uint8_t(i * 60), uint8_t(200 - i * 40), 90, 255};
   WriteGif(gif, 9, 4, palette, 2);
-  SaveBytes(bmp, MakeBmp(TestCard(3, 3), BmpSpec{8, palette}));
-  SaveBytes(bmp16, MakeBmp(TestCard(5, 3), BmpSpec{16}));
+  SaveBytes(bmp, MakeBmp(TestCard(3, 3), BmpLayout{8, palette}));
+  SaveBytes(bmp16, MakeBmp(TestCard(5, 3), BmpLayout{16}));
   SaveBytes(baseline, MakeJpeg(16, 8, JpegKind::Baseline));
   SaveBytes(progressive, MakeJpeg(9, 7, JpegKind::Progressive));
 

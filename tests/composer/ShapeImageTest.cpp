@@ -150,7 +150,7 @@ TEST(ShapeImage, TheImageMovesAheadOfTheShape) {
 // A real 10 x 6 BMP through NewImageShape.
 TEST(ShapeImage, RealBitmapFile) {
   const std::string path = fixtures::TempFile("card.bmp");
-  fixtures::SaveBytes(path, fixtures::MakeBmp(fixtures::TestCard(10, 6), fixtures::BmpSpec(24)));
+  fixtures::SaveBytes(path, fixtures::MakeBmp(fixtures::TestCard(10, 6), fixtures::BmpLayout(24)));
   TFlashMovie movie(0, 0, 320, 240, 20.0f, true);
   movie.SetVersion(6);
   TFlashShape* s = movie.NewImageShape(path);
@@ -167,7 +167,7 @@ TEST(ShapeImage, RealBitmapFile) {
 // dashed outline with gaps as moves, and an image rectangle, placed and saved.
 TEST(ShapeImage, MovieOpensInAnOutsideReader) {
   const std::string bmp = fixtures::TempFile("card.bmp");
-  fixtures::SaveBytes(bmp, fixtures::MakeBmp(fixtures::TestCard(16, 12), fixtures::BmpSpec(24)));
+  fixtures::SaveBytes(bmp, fixtures::MakeBmp(fixtures::TestCard(16, 12), fixtures::BmpLayout(24)));
   TFlashMovie movie(0, 0, 320, 240, 20.0f, true);
   movie.SetVersion(6);
   movie.BackgroundColor().SetRGB(TSWFRGBRec{255, 255, 255});

@@ -51,8 +51,8 @@ int B(int x, int y) {
   return (x + y * 7 + 200) & 0xFF;
 }
 
-PngSpec RgbPng(int w, int h, bool interlaced = false) {
-  PngSpec s;
+PngLayout RgbPng(int w, int h, bool interlaced = false) {
+  PngLayout s;
   s.Width = w;
   s.Height = h;
   s.Interlaced = interlaced;
@@ -82,7 +82,7 @@ TEST(ImageLoaderPng, TruecolourBecomes24Bit) {
 }
 
 TEST(ImageLoaderPng, SixteenBitChannelsKeepTheirHighByte) {
-  PngSpec s;
+  PngLayout s;
   s.Width = 3;
   s.Height = 1;
   s.Depth = 16;
@@ -96,7 +96,7 @@ TEST(ImageLoaderPng, SixteenBitChannelsKeepTheirHighByte) {
 }
 
 TEST(ImageLoaderPng, AlphaBecomes32Bit) {
-  PngSpec s;
+  PngLayout s;
   s.Width = 3;
   s.Height = 2;
   s.ColorType = PNG_COLOR_TYPE_RGB_ALPHA;
@@ -112,7 +112,7 @@ TEST(ImageLoaderPng, AlphaBecomes32Bit) {
 }
 
 TEST(ImageLoaderPng, PaletteWithTransparentEntryKeepsIt) {
-  PngSpec s;
+  PngLayout s;
   s.Width = 7;
   s.Height = 3;
   s.ColorType = PNG_COLOR_TYPE_PALETTE;
@@ -138,7 +138,7 @@ TEST(ImageLoaderPng, PaletteWithTransparentEntryKeepsIt) {
 }
 
 TEST(ImageLoaderPng, SmallPaletteDepthIsUnpacked) {
-  PngSpec s;
+  PngLayout s;
   s.Width = 5;
   s.Height = 1;
   s.Depth = 2;
@@ -154,7 +154,7 @@ TEST(ImageLoaderPng, SmallPaletteDepthIsUnpacked) {
 }
 
 TEST(ImageLoaderPng, PaletteWithPartialAlphaBecomes32Bit) {
-  PngSpec s;
+  PngLayout s;
   s.Width = 2;
   s.Height = 1;
   s.ColorType = PNG_COLOR_TYPE_PALETTE;
@@ -182,7 +182,7 @@ TEST(ImageLoaderPng, GreyBecomes8BitWithGreyPalette) {
       {"4 bits", 4, 3, "F1 50", "FF 11 55"},
   };
   for (const Case& c : cases) {
-    PngSpec s;
+    PngLayout s;
     s.Width = c.width;
     s.Height = 1;
     s.Depth = c.depth;
@@ -200,7 +200,7 @@ TEST(ImageLoaderPng, GreyBecomes8BitWithGreyPalette) {
 }
 
 TEST(ImageLoaderPng, GreyWithAlphaAndTransparentColoursBecome32Bit) {
-  PngSpec ga;
+  PngLayout ga;
   ga.Width = 2;
   ga.Height = 1;
   ga.ColorType = PNG_COLOR_TYPE_GRAY_ALPHA;
@@ -211,7 +211,7 @@ TEST(ImageLoaderPng, GreyWithAlphaAndTransparentColoursBecome32Bit) {
   EXPECT_EQ(At(r, 0, 0), Bgra(0x40, 0x40, 0x40, 0));
   EXPECT_EQ(At(r, 1, 0), Bgra(0x90, 0x90, 0x90, 0xC0));
 
-  PngSpec rgb = RgbPng(3, 1);
+  PngLayout rgb = RgbPng(3, 1);
   rgb.HasTrnsColor = true;
   rgb.TrnsColor.red = static_cast<png_uint_16>(R(1, 0));
   rgb.TrnsColor.green = static_cast<png_uint_16>(G(1, 0));
@@ -221,7 +221,7 @@ TEST(ImageLoaderPng, GreyWithAlphaAndTransparentColoursBecome32Bit) {
   EXPECT_EQ(At(r, 0, 0), Bgra(R(0, 0), G(0, 0), B(0, 0), 255));
   EXPECT_EQ(At(r, 1, 0), Bgra(R(1, 0), G(1, 0), B(1, 0), 0));
 
-  PngSpec grey;
+  PngLayout grey;
   grey.Width = 2;
   grey.Height = 1;
   grey.ColorType = PNG_COLOR_TYPE_GRAY;
@@ -421,7 +421,7 @@ TEST(ImageLoader, UndecodableFilesFailWithTheirName) {
 }
 
 TEST(ImageLoader, OversizedImagesAreRefused) {
-  PngSpec wide;
+  PngLayout wide;
   wide.Width = 70000;
   wide.Height = 1;
   wide.ColorType = PNG_COLOR_TYPE_GRAY;

@@ -17,7 +17,7 @@
 
 #include "TestUtil.h"
 
-struct PngSpec {
+struct PngLayout {
   int Width = 0;
   int Height = 0;
   int ColorType = PNG_COLOR_TYPE_RGB;
@@ -36,7 +36,7 @@ inline void PngWrite(png_structp png, png_bytep data, png_size_t n) {
 }
 inline void PngFlush(png_structp) {}
 
-inline Bytes MakePng(const PngSpec& s) {
+inline Bytes MakePng(const PngLayout& s) {
   Bytes out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);

@@ -9,7 +9,7 @@
 #include "TestUtil.h"
 #include "readers/BMPReader.h"
 
-struct BmpSpec {
+struct BmpLayout {
   uint32_t HeaderSize = 40;  // 12, 40, 52, 56, 108, 124 (others for hostile tests)
   int32_t Width = 0;
   int32_t Height = 0;
@@ -32,7 +32,7 @@ inline void Put32(Bytes& b, uint32_t v) {
   Put16(b, v >> 16);
 }
 
-inline Bytes MakeBmp(const BmpSpec& s) {
+inline Bytes MakeBmp(const BmpLayout& s) {
   Bytes info;
   Put32(info, s.HeaderSize);
   if (s.HeaderSize == 12) {

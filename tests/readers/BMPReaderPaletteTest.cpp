@@ -14,7 +14,7 @@ std::vector<TRGBQuad> WithAlphas(const std::vector<uint8_t>& alphas, int n) {
 
 Bytes PaletteFile(int bits, int w, const std::vector<TRGBQuad>& palette, const Bytes& row,
                   uint32_t clrUsed = 0) {
-  BmpSpec s;
+  BmpLayout s;
   s.Width = w;
   s.Height = 1;
   s.BitCount = static_cast<uint16_t>(bits);
@@ -128,7 +128,7 @@ TEST(BMPReaderColors, CountsByDepth) {
       {"32 bits ignore the fourth byte", 32, 3, "01 02 03 00 01 02 03 FF 01 02 04 00", 2},
   };
   for (const Case& c : cases) {
-    BmpSpec s;
+    BmpLayout s;
     s.Width = c.w;
     s.Height = 1;
     s.BitCount = static_cast<uint16_t>(c.bits);
@@ -161,7 +161,7 @@ TEST(BMPReaderCopy, CopyIsExactAndIndependent) {
   EXPECT_EQ(copy.Row(0)[0], 4);
 
   TBMPReader deep;
-  BmpSpec s;
+  BmpLayout s;
   s.Width = 2;
   s.Height = 2;
   s.BitCount = 16;

@@ -8,7 +8,7 @@
 namespace {
 
 Bytes RleFile(int bits, int w, int h, const std::string& data) {
-  BmpSpec s;
+  BmpLayout s;
   s.Width = w;
   s.Height = h;
   s.BitCount = static_cast<uint16_t>(bits);
@@ -79,7 +79,7 @@ TEST(BMPReaderRle, TopDownRunLengthDataStartsAtTheTop) {
 }
 
 TEST(BMPReaderRle, DataEndsAtTheDeclaredFileSize) {
-  BmpSpec s;
+  BmpLayout s;
   s.Width = 4;
   s.Height = 1;
   s.BitCount = 8;
@@ -104,7 +104,7 @@ void Patch16(Bytes& b, std::size_t at, uint16_t v) {
 }
 
 TEST(BMPReaderHostile, BadHeadersAreRefusedWithTheFileName) {
-  BmpSpec s;
+  BmpLayout s;
   s.Width = 4;
   s.Height = 2;
   s.BitCount = 8;
@@ -166,7 +166,7 @@ TEST(BMPReaderHostile, BadHeadersAreRefusedWithTheFileName) {
 
 TEST(BMPReaderHostile, PaletteStopsAtThePixelData) {
   // 8-bit file with only 2 palette entries before its pixels and no count.
-  BmpSpec s;
+  BmpLayout s;
   s.Width = 2;
   s.Height = 1;
   s.BitCount = 8;

@@ -91,7 +91,7 @@ TEST(BMPReaderDepths, EveryDepthReadsBackPixelExact) {
       for (int w : {3, 5, 7}) {
         const int h = 4;
         auto pic = Pattern(w, h, bits);
-        BmpSpec s;
+        BmpLayout s;
         s.HeaderSize = header;
         s.Width = w;
         s.Height = h;
@@ -123,7 +123,7 @@ TEST(BMPReaderDepths, EveryDepthReadsBackPixelExact) {
 TEST(BMPReaderDepths, TopDownFileComesOutUpright) {
   for (int bits : {8, 24}) {
     auto pic = Pattern(5, 3, bits);
-    BmpSpec s;
+    BmpLayout s;
     s.Width = 5;
     s.Height = -3;
     s.BitCount = static_cast<uint16_t>(bits);
@@ -141,7 +141,7 @@ TEST(BMPReaderDepths, TopDownFileComesOutUpright) {
 
 TEST(BMPReaderDepths, CoreHeaderWithThreeBytePalette) {
   auto pic = Pattern(3, 2, 8);
-  BmpSpec s;
+  BmpLayout s;
   s.HeaderSize = 12;
   s.Width = 3;
   s.Height = 2;
@@ -173,7 +173,7 @@ TEST(BMPReaderDepths, BitFieldMasksGiveChannelBits) {
   };
   for (const Case& c : cases) {
     auto pic = Pattern(3, 2, 16);
-    BmpSpec s;
+    BmpLayout s;
     s.HeaderSize = c.header;
     s.Width = 3;
     s.Height = 2;
@@ -194,7 +194,7 @@ TEST(BMPReaderDepths, BitFieldMasksGiveChannelBits) {
 TEST(BMPReaderDepths, LongHeader32BitMasksInOtherOrderBecomeBlueGreenRedAlpha) {
   // Red in the top byte, alpha in the bottom one (RGBA order in memory).
   const std::vector<std::vector<uint32_t>> pic = {{0x11223344u, 0xAABBCCDDu, 0x000000FFu}};
-  BmpSpec s;
+  BmpLayout s;
   s.HeaderSize = 124;
   s.Width = 3;
   s.Height = 1;
@@ -211,7 +211,7 @@ TEST(BMPReaderDepths, LongHeader32BitMasksInOtherOrderBecomeBlueGreenRedAlpha) {
 
 TEST(BMPReaderDepths, LongHeader32BitUsualMasksKeepTheBytes) {
   const std::vector<std::vector<uint32_t>> pic = {{0x80102030u, 0x00405060u}};
-  BmpSpec s;
+  BmpLayout s;
   s.HeaderSize = 108;
   s.Width = 2;
   s.Height = 1;
@@ -226,7 +226,7 @@ TEST(BMPReaderDepths, LongHeader32BitUsualMasksKeepTheBytes) {
 
 TEST(BMPReaderDepths, ShortPixelDataLeavesZeros) {
   auto pic = Pattern(3, 3, 24);
-  BmpSpec s;
+  BmpLayout s;
   s.Width = 3;
   s.Height = 3;
   s.BitCount = 24;
@@ -241,13 +241,13 @@ TEST(BMPReaderDepths, ShortPixelDataLeavesZeros) {
 }
 
 TEST(BMPReaderDepths, ReloadWithSameLayoutStartsFromZeros) {
-  BmpSpec full;
+  BmpLayout full;
   full.Width = 4;
   full.Height = 2;
   full.BitCount = 8;
   full.Palette = TestPalette(256);
   full.Data = Bytes(8, 0x77);
-  BmpSpec empty = full;
+  BmpLayout empty = full;
   empty.Data.clear();
   TBMPReader r;
   LoadBytes(r, MakeBmp(full));
@@ -257,7 +257,7 @@ TEST(BMPReaderDepths, ReloadWithSameLayoutStartsFromZeros) {
 }
 
 TEST(BMPReaderDepths, ReadsFromTheStreamPosition) {
-  BmpSpec s;
+  BmpLayout s;
   s.Width = 2;
   s.Height = 1;
   s.BitCount = 24;
@@ -273,7 +273,7 @@ TEST(BMPReaderDepths, ReadsFromTheStreamPosition) {
 }
 
 TEST(BMPReaderFile, LoadFromFileAndMissingFile) {
-  BmpSpec s;
+  BmpLayout s;
   s.Width = 1;
   s.Height = 1;
   s.BitCount = 24;
@@ -300,7 +300,7 @@ namespace {
 
 TEST(BMPReaderDepths, AllZeroMasksMeanTheUsualLayout) {
   for (uint16_t bits : {16, 32}) {
-    BmpSpec s;
+    BmpLayout s;
     s.Width = 1;
     s.Height = 1;
     s.BitCount = bits;

@@ -50,7 +50,7 @@ const TLabelCase kLabelCases[] = {
 
 class ReadLabels : public ::testing::TestWithParam<TLabelCase> {};
 
-// Labels land where the spec'd counts point, and the list writes back the
+// Labels land where the byte counts point, and the list writes back the
 // same bytes: read actions keep their numbers and the labels are inactive.
 TEST_P(ReadLabels, PlacesLabelsAndWritesTheSameBytes) {
   const TLabelCase& c = GetParam();
