@@ -69,11 +69,11 @@ TEST_F(CliBuild, ListFileAndFolderInputs) {
 
   mkdir((dir / "pics").c_str(), 0755);
   mkdir((dir / "pics/.thumbs").c_str(), 0755);
-  const std::string samples = std::string(SOURCE_DIR) + "/samples/";
-  WriteFileBytes(dir / "pics/one.png", ReadFileBytes(samples + "02_bars.png"));
+  const std::string examples = std::string(SOURCE_DIR) + "/examples/";
+  WriteFileBytes(dir / "pics/one.png", ReadFileBytes(examples + "02_bars.png"));
   // Extensions compare exactly: a folder scan leaves "upper.PNG" out.
-  WriteFileBytes(dir / "pics/upper.PNG", ReadFileBytes(samples + "02_bars.png"));
-  WriteFileBytes(dir / "pics/.thumbs/two.gif", ReadFileBytes(samples + "03_pattern.gif"));
+  WriteFileBytes(dir / "pics/upper.PNG", ReadFileBytes(examples + "02_bars.png"));
+  WriteFileBytes(dir / "pics/.thumbs/two.gif", ReadFileBytes(examples + "03_pattern.gif"));
   WriteFileBytes(dir / "pics/notes.txt", StringBytes("not a picture"));
   r = RunSlideshow(dir.Path(), {"build", "-o", "folder.swf", "-d", "1", "pics"});
   EXPECT_EQ(r.Status, 0) << r.Err;
@@ -143,15 +143,15 @@ TEST_F(CliBuild, FailuresLeaveNoFileAndTheOldResultUnchanged) {
   }
 }
 
-// The movie of the sample images, as the README's demo writes it, opens in
+// The movie of the example images, as the README's demo writes it, opens in
 // standard readers and every bitmap in it decodes.
 TEST(Samples, TheDemoMovieOpensInStandardReadersAndItsBitmapsDecode) {
   ScratchFolder dir;
-  const std::string samples = std::string(SOURCE_DIR) + "/samples/";
+  const std::string examples = std::string(SOURCE_DIR) + "/examples/";
   RunResult all =
-      RunSlideshow(dir.Path(), {"build", "-o", "all.swf", "-d", "2", samples + "01_testcard.jpg",
-                                samples + "02_bars.png", samples + "03_pattern.gif",
-                                samples + "04_colours.bmp", samples + "05_gradient.jpg"});
+      RunSlideshow(dir.Path(), {"build", "-o", "all.swf", "-d", "2", examples + "01_testcard.jpg",
+                                examples + "02_bars.png", examples + "03_pattern.gif",
+                                examples + "04_colours.bmp", examples + "05_gradient.jpg"});
   ASSERT_EQ(all.Status, 0) << all.Err;
   EXPECT_EQ(ExternalReaderComplaints(dir / "all.swf", true), "");
 }

@@ -1,4 +1,4 @@
-// Image sizes from file headers: a table of headers as hex, the samples the
+// Image sizes from file headers: a table of headers as hex, the example images the
 // project ships, and damaged headers that must fail with the file's name.
 #include <gtest/gtest.h>
 
@@ -113,17 +113,17 @@ TEST(ImageSize, DamagedHeadersFailNamingTheFile) {
   }
 }
 
-TEST(ImageSize, SamplesWrittenByOtherEncoders) {
+TEST(ImageSize, ExamplesWrittenByOtherEncoders) {
   const struct {
     const char* file;
     int32_t w, h;
-  } samples[] = {
+  } examples[] = {
       {"01_testcard.jpg", 640, 480}, {"02_bars.png", 800, 600},      {"03_pattern.gif", 400, 300},
       {"04_colours.bmp", 160, 120},  {"05_gradient.jpg", 1000, 500},
   };
-  for (const auto& s : samples) {
+  for (const auto& s : examples) {
     SCOPED_TRACE(s.file);
-    EXPECT_EQ(ReadImageSize(std::string(SOURCE_DIR) + "/samples/" + s.file),
+    EXPECT_EQ(ReadImageSize(std::string(SOURCE_DIR) + "/examples/" + s.file),
               std::make_pair(s.w, s.h));
   }
 }
