@@ -22,12 +22,13 @@ ImageRow ImageRow::FromPath(const std::string& path) {
 
 namespace {
 
-// True for the image extensions the scan collects. The comparison is exact:
-// "b.JPG" and "f.Png" are not collected.
+// True for the image extensions the scan collects, in any letter case.
 bool IsImageExtension(const std::string& name) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos) return false;
-  const std::string ext = name.substr(dot);
+  std::string ext = name.substr(dot);
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return ext == ".png" || ext == ".gif" || ext == ".jpg" || ext == ".jpeg";
 }
 

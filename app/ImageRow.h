@@ -16,7 +16,7 @@ struct ImageRow {
 };
 
 // Appends to list the full paths of the image files (".png", ".gif", ".jpg",
-// ".jpeg", compared exactly, so "b.JPG" is not taken) in folder, then, when recursive, those of
+// ".jpeg", in any letter case) in folder, then, when recursive, those of
 // its subfolders depth-first. Hidden files are taken; hidden folders (a name
 // that begins with a dot) are not entered. The folder's own entries are taken
 // in the order the file system lists them. Only regular files count (a link

@@ -156,16 +156,15 @@ TEST(ImageList, AddFolderTakesImagesThenSubfoldersAndSkipsOtherNames) {
   ImageListModel model;
   model.AddFolder(base.string());
   std::vector<std::string> names = Names(model);
-  ASSERT_EQ(names.size(), 3u);
-  // The folder's own files come in the file system's order (extensions
-  // compared exactly: b.JPG and d.png.txt are not taken), then the
-  // subfolder's; hidden folders are not entered.
-  std::vector<std::string> own(names.begin(), names.begin() + 2);
+  ASSERT_EQ(names.size(), 4u);
+  // The folder's own files come in the file system's order (extensions in
+  // any letter case), then the subfolder's; hidden folders are not entered.
+  std::vector<std::string> own(names.begin(), names.begin() + 3);
   std::sort(own.begin(), own.end());
-  EXPECT_EQ(own, (std::vector<std::string>{"a.jpg", "c.jpeg"}));
-  EXPECT_EQ(names[2], "e.gif");
-  EXPECT_EQ(model.Rows()[2].Folder, (base / "sub").string() + "/");
-  EXPECT_EQ(model.Rows()[2].DelayText, "6");
+  EXPECT_EQ(own, (std::vector<std::string>{"a.jpg", "b.JPG", "c.jpeg"}));
+  EXPECT_EQ(names[3], "e.gif");
+  EXPECT_EQ(model.Rows()[3].Folder, (base / "sub").string() + "/");
+  EXPECT_EQ(model.Rows()[3].DelayText, "6");
   EXPECT_EQ(model.Selected(), -1);
   fs::remove_all(base);
 }

@@ -49,22 +49,22 @@ class CollectImageFilesTest : public ::testing::Test {
 TEST_F(CollectImageFilesTest, FolderFilesFirstThenSubfoldersHiddenFoldersSkipped) {
   std::vector<std::string> list{"kept"};
   CollectImageFiles(dir.Path(), true, list);
-  ASSERT_EQ(list.size(), 5u);
+  ASSERT_EQ(list.size(), 7u);
   EXPECT_EQ(list[0], "kept");  // appended to, not replaced
-  // The folder's own files, in the order the file system lists them, hidden
-  // files included; extensions compare exactly, so b.JPG and f.Png are not
-  // taken.
-  std::vector<std::string> own(list.begin() + 1, list.begin() + 4);
+  // The folder's own files, in the order the file system lists them, with
+  // extensions in any letter case and hidden files included.
+  std::vector<std::string> own(list.begin() + 1, list.begin() + 6);
   std::sort(own.begin(), own.end());
-  EXPECT_EQ(own, (std::vector<std::string>{dir / ".hidden.png", dir / "a.jpg", dir / "c.jpeg"}));
+  EXPECT_EQ(own, (std::vector<std::string>{dir / ".hidden.png", dir / "a.jpg", dir / "b.JPG",
+                                           dir / "c.jpeg", dir / "f.Png"}));
   // Then the subfolder; the hidden folder is not entered.
-  EXPECT_EQ(list[4], dir / "sub/e.gif");
+  EXPECT_EQ(list[6], dir / "sub/e.gif");
 }
 
 TEST_F(CollectImageFilesTest, NotRecursiveTakesTheFolderOnly) {
   std::vector<std::string> list;
   CollectImageFiles(dir.Path() + "/", false, list);
-  ASSERT_EQ(list.size(), 3u);
+  ASSERT_EQ(list.size(), 5u);
   for (const std::string& p : list) {
     EXPECT_EQ(p.find("sub/"), std::string::npos) << p;
     EXPECT_EQ(p.find("//"), std::string::npos) << p;  // a separator is added only when missing
@@ -76,7 +76,7 @@ TEST_F(CollectImageFilesTest, LinkBackUpTheTreeIsEnteredOnce) {
   ASSERT_EQ(mkfifo((dir / "sub/pipe.jpg").c_str(), 0644), 0);  // would block a reader
   std::vector<std::string> list;
   CollectImageFiles(dir.Path(), true, list);
-  EXPECT_EQ(list.size(), 4u);
+  EXPECT_EQ(list.size(), 6u);
   EXPECT_EQ(std::count(list.begin(), list.end(), dir / "sub/e.gif"), 1);
 }
 
