@@ -70,9 +70,8 @@ TEST_F(CliBuild, ListFileAndFolderInputs) {
   mkdir((dir / "pics").c_str(), 0755);
   mkdir((dir / "pics/.thumbs").c_str(), 0755);
   const std::string examples = std::string(SOURCE_DIR) + "/examples/";
-  WriteFileBytes(dir / "pics/one.png", ReadFileBytes(examples + "02_bars.png"));
-  // Extensions compare exactly: a folder scan leaves "upper.PNG" out.
-  WriteFileBytes(dir / "pics/upper.PNG", ReadFileBytes(examples + "02_bars.png"));
+  // Extensions match in any letter case, as a camera's IMG_0001.JPG needs.
+  WriteFileBytes(dir / "pics/one.PNG", ReadFileBytes(examples + "02_bars.png"));
   WriteFileBytes(dir / "pics/.thumbs/two.gif", ReadFileBytes(examples + "03_pattern.gif"));
   WriteFileBytes(dir / "pics/notes.txt", StringBytes("not a picture"));
   r = RunSlideshow(dir.Path(), {"build", "-o", "folder.swf", "-d", "1", "pics"});
