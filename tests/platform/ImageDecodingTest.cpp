@@ -234,8 +234,8 @@ TEST(ImageLoaderPng, GreyWithAlphaAndTransparentColoursBecome32Bit) {
   EXPECT_EQ(At(r, 1, 0), Bgra(0x34, 0x34, 0x34, 255));
 }
 
-GifSpec FourColourGif(int w, int h) {
-  GifSpec s;
+GifLayout FourColourGif(int w, int h) {
+  GifLayout s;
   s.Width = w;
   s.Height = h;
   s.Colors = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {100, 110, 120}};
@@ -273,7 +273,7 @@ TEST(ImageLoaderGif, OpaqueGifBecomes8BitPalette) {
 }
 
 TEST(ImageLoaderGif, TransparentIndexSurvives) {
-  GifSpec s = FourColourGif(5, 3);
+  GifLayout s = FourColourGif(5, 3);
   s.Frames[0].Transparent = 2;
   TBMPReader r;
   Decode(r, MakeGif(s));
@@ -285,7 +285,7 @@ TEST(ImageLoaderGif, TransparentIndexSurvives) {
 }
 
 TEST(ImageLoaderGif, InterlacedRowsComeBackInOrder) {
-  GifSpec s = FourColourGif(5, 9);
+  GifLayout s = FourColourGif(5, 9);
   s.Frames[0].Interlaced = true;
   TBMPReader r;
   Decode(r, MakeGif(s));
@@ -293,7 +293,7 @@ TEST(ImageLoaderGif, InterlacedRowsComeBackInOrder) {
 }
 
 TEST(ImageLoaderGif, AnimationGivesTheFirstFrame) {
-  GifSpec s = FourColourGif(7, 2);
+  GifLayout s = FourColourGif(7, 2);
   GifFrame second = s.Frames[0];
   for (Bytes& row : second.Rows) row.assign(row.size(), 3);
   s.Frames.push_back(second);
@@ -303,7 +303,7 @@ TEST(ImageLoaderGif, AnimationGivesTheFirstFrame) {
 }
 
 TEST(ImageLoaderGif, SmallFrameIsDrawnOnTheScreen) {
-  GifSpec s;
+  GifLayout s;
   s.Width = 4;
   s.Height = 3;
   s.Background = 3;
@@ -429,7 +429,7 @@ TEST(ImageLoader, OversizedImagesAreRefused) {
   EXPECT_EQ(Failure(MakePng(wide), "wide.png"),
             "Cannot read image \"wide.png\": image size 70000 x 1 is above 65535 pixels");
 
-  GifSpec big = FourColourGif(2, 2);
+  GifLayout big = FourColourGif(2, 2);
   big.Width = 40000;
   big.Height = 30000;
   EXPECT_EQ(Failure(MakeGif(big), "big.gif"),

@@ -75,7 +75,7 @@ struct GifFrame {
   std::vector<Bytes> Rows;  // palette indices, top row first
 };
 
-struct GifSpec {
+struct GifLayout {
   int Width = 0, Height = 0;
   int Background = 0;
   std::vector<GifColorType> Colors;  // global colour table (a power of two long)
@@ -88,7 +88,7 @@ inline int GifWrite(GifFileType* gif, const GifByteType* data, int n) {
   return n;
 }
 
-inline Bytes MakeGif(const GifSpec& s) {
+inline Bytes MakeGif(const GifLayout& s) {
   Bytes out;
   int error = 0;
   GifFileType* gif = EGifOpen(&out, GifWrite, &error);
