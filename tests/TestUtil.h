@@ -15,6 +15,16 @@
 
 using Bytes = std::vector<uint8_t>;
 
+// Little-endian fields for files the tests build by hand.
+inline void PutLE16(Bytes& out, uint32_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+inline void PutLE32(Bytes& out, uint32_t v) {
+  PutLE16(out, v & 0xFFFF);
+  PutLE16(out, v >> 16);
+}
+
 // "43 02 00 00 00" (spaces optional) to bytes.
 inline Bytes Hex(const std::string& text) {
   Bytes out;

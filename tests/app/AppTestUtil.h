@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-using Bytes = std::vector<uint8_t>;
+#include "TestUtil.h"
 
 // A fresh folder under the build tree, removed with its contents at the end.
 class ScratchFolder {
@@ -105,14 +105,8 @@ inline void WriteBmp(const std::string& name, int w, int h) {
   const uint32_t stride = (static_cast<uint32_t>(w) * 3 + 3) & ~3u;
   const uint32_t imageSize = stride * static_cast<uint32_t>(h);
   Bytes b;
-  auto u16 = [&](uint32_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-  };
-  auto u32 = [&](uint32_t v) {
-    u16(v & 0xFFFF);
-    u16(v >> 16);
-  };
+  auto u16 = [&](uint32_t v) { PutLE16(b, v); };
+  auto u32 = [&](uint32_t v) { PutLE32(b, v); };
   b.push_back('B');
   b.push_back('M');
   u32(54 + imageSize);
@@ -144,14 +138,8 @@ inline void WriteBmp(const std::string& name, int w, int h) {
 // A mono 16-bit PCM WAV file with a quiet saw tone.
 inline void WriteWav(const std::string& name, uint32_t rate, uint32_t samples) {
   Bytes b;
-  auto u16 = [&](uint32_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-  };
-  auto u32 = [&](uint32_t v) {
-    u16(v & 0xFFFF);
-    u16(v >> 16);
-  };
+  auto u16 = [&](uint32_t v) { PutLE16(b, v); };
+  auto u32 = [&](uint32_t v) { PutLE32(b, v); };
   auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
   tag("RIFF");
   u32(36 + samples * 2);

@@ -11,7 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,8 +75,11 @@ inline Bytes LoadBytes(const std::string& path) {
 
 enum class JpegKind { Baseline, Progressive, Arithmetic };
 
-// An RGB JPEG of a smooth colour ramp.
-inline Bytes MakeJpeg(int width, int height, JpegKind kind, int quality = 85) {
+// Encodes a JPEG in memory. configure may change the compressor's settings
+// after the defaults; rowOf(y) gives the samples of row y.
+inline Bytes EncodeJpeg(int width, int height, int components, J_COLOR_SPACE space,
+                        const std::function<void(jpeg_compress_struct&)>& configure,
+                        const std::function<std::vector<uint8_t>(int y)>& rowOf) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -84,20 +89,13 @@ inline Bytes MakeJpeg(int width, int height, JpegKind kind, int quality = 85) {
   jpeg_mem_dest(&c, &mem, &size);
   c.image_width = static_cast<JDIMENSION>(width);
   c.image_height = static_cast<JDIMENSION>(height);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
+  c.input_components = components;
+  c.in_color_space = space;
   jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, quality, TRUE);
-  if (kind == JpegKind::Progressive) jpeg_simple_progression(&c);
-  if (kind == JpegKind::Arithmetic) c.arith_code = TRUE;
+  if (configure) configure(c);
   jpeg_start_compress(&c, TRUE);
-  std::vector<uint8_t> row(static_cast<std::size_t>(width) * 3);
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      row[x * 3] = static_cast<uint8_t>(x * 255 / (width > 1 ? width - 1 : 1));
-      row[x * 3 + 1] = static_cast<uint8_t>(y * 255 / (height > 1 ? height - 1 : 1));
-      row[x * 3 + 2] = 128;
-    }
+    std::vector<uint8_t> row = rowOf(y);
     JSAMPROW p = row.data();
     jpeg_write_scanlines(&c, &p, 1);
   }
@@ -106,6 +104,26 @@ inline Bytes MakeJpeg(int width, int height, JpegKind kind, int quality = 85) {
   Bytes out(mem, mem + size);
   std::free(mem);
   return out;
+}
+
+// An RGB JPEG of a smooth colour ramp.
+inline Bytes MakeJpeg(int width, int height, JpegKind kind, int quality = 85) {
+  return EncodeJpeg(
+      width, height, 3, JCS_RGB,
+      [&](jpeg_compress_struct& c) {
+        jpeg_set_quality(&c, quality, TRUE);
+        if (kind == JpegKind::Progressive) jpeg_simple_progression(&c);
+        if (kind == JpegKind::Arithmetic) c.arith_code = TRUE;
+      },
+      [&](int y) {
+        std::vector<uint8_t> row(static_cast<std::size_t>(width) * 3);
+        for (int x = 0; x < width; ++x) {
+          row[x * 3] = static_cast<uint8_t>(x * 255 / (width > 1 ? width - 1 : 1));
+          row[x * 3 + 1] = static_cast<uint8_t>(y * 255 / (height > 1 ? height - 1 : 1));
+          row[x * 3 + 2] = 128;
+        }
+        return row;
+      });
 }
 
 struct JpegFacts {
@@ -282,10 +300,6 @@ inline void WriteGif(const std::string& path, int width, int height,
 
 // ---------------------------------------------------------------- BMP
 
-inline void PutLE(Bytes& b, uint32_t v, int n) {
-  for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 // A BMP with a 40-byte info header (bottom-up rows padded to 4 bytes). For
 // 1-, 4- and 8-bit files the pixels are palette indexes from PalettePicture's
 // rule; 16-bit files take masks (none for 5-5-5).
@@ -323,20 +337,20 @@ inline Bytes MakeBmp(const Picture& pic, const BmpLayout& layout) {
   const uint32_t imageSize = stride * pic.height;
   Bytes b;
   b.push_back('B'), b.push_back('M');
-  PutLE(b, offset + imageSize, 4);
-  PutLE(b, 0, 4);
-  PutLE(b, offset, 4);
-  PutLE(b, 40, 4);
-  PutLE(b, pic.width, 4);
-  PutLE(b, pic.height, 4);
-  PutLE(b, 1, 2);
-  PutLE(b, layout.bits, 2);
-  PutLE(b, fields ? 3 : 0, 4);
-  PutLE(b, imageSize, 4);
-  PutLE(b, 2835, 4), PutLE(b, 2835, 4);
-  PutLE(b, colors, 4), PutLE(b, 0, 4);
+  PutLE32(b, offset + imageSize);
+  PutLE32(b, 0);
+  PutLE32(b, offset);
+  PutLE32(b, 40);
+  PutLE32(b, pic.width);
+  PutLE32(b, pic.height);
+  PutLE16(b, 1);
+  PutLE16(b, layout.bits);
+  PutLE32(b, fields ? 3 : 0);
+  PutLE32(b, imageSize);
+  PutLE32(b, 2835), PutLE32(b, 2835);
+  PutLE32(b, colors), PutLE32(b, 0);
   if (fields)
-    for (uint32_t m : layout.masks) PutLE(b, m, 4);
+    for (uint32_t m : layout.masks) PutLE32(b, m);
   for (const RGBA& c : layout.palette) {
     if (colors == 0) break;
     b.push_back(c.b), b.push_back(c.g), b.push_back(c.r), b.push_back(0);

@@ -168,7 +168,7 @@ TEST(ImageJpeg, AlphaDataMakesDefineBitsJPEG3) {
   EXPECT_EQ(code, 35);
   const uint32_t offset = static_cast<uint32_t>(jpeg.size() + 4);
   Bytes head = Hex("02 00");
-  PutLE(head, offset, 4);
+  PutLE32(head, offset);
   head = Concat(head, Hex("FF D9 FF D8"));
   ASSERT_GT(body.size(), 6 + offset);
   EXPECT_EQ(ToHex(Bytes(body.begin(), body.begin() + 10)), ToHex(head));
@@ -279,7 +279,7 @@ TEST(ImageMovie, MovieBodyHoldsTheBitmapTag) {
   movie->BuildBody();
   const Bytes& body = movie->BodyStream().Bytes();
   Bytes expected = Hex("7F 05");
-  PutLE(expected, static_cast<uint32_t>(jpeg.size() + 6), 4);
+  PutLE32(expected, static_cast<uint32_t>(jpeg.size() + 6));
   expected = Concat(Concat(expected, Hex("01 00 FF D9 FF D8")), jpeg);
   expected = Concat(expected, Hex("40 00 00 00"));
   EXPECT_EQ(ToHex(body), ToHex(expected));
@@ -392,31 +392,14 @@ TEST(ImageMovie, StandardReadersAcceptEveryKindOfBitmap) {
 TEST(ImageJpeg, ProgressiveCmykBecomesBaselineRgb) {
   // A uniform CMYK picture as Adobe stores it (each channel 255 - ink):
   // no cyan, full magenta, no yellow and half black shows as dark magenta.
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* mem = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &mem, &size);
-  c.image_width = 16;
-  c.image_height = 8;
-  c.input_components = 4;
-  c.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&c);
-  jpeg_simple_progression(&c);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<uint8_t> row(16 * 4);
-  for (int x = 0; x < 16; ++x)
-    row[x * 4] = 255, row[x * 4 + 1] = 0, row[x * 4 + 2] = 255, row[x * 4 + 3] = 128;
-  for (int y = 0; y < 8; ++y) {
-    JSAMPROW p = row.data();
-    jpeg_write_scanlines(&c, &p, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  const Bytes cmyk(mem, mem + size);
-  std::free(mem);
+  const Bytes cmyk = EncodeJpeg(
+      16, 8, 4, JCS_CMYK, [](jpeg_compress_struct& c) { jpeg_simple_progression(&c); },
+      [](int) {
+        std::vector<uint8_t> row(16 * 4);
+        for (int x = 0; x < 16; ++x)
+          row[x * 4] = 255, row[x * 4 + 1] = 0, row[x * 4 + 2] = 255, row[x * 4 + 3] = 128;
+        return row;
+      });
   const std::string path = TempFile("cmyk.jpg");
   SaveBytes(path, cmyk);
   TFlashImage image(nullptr, path);
@@ -426,6 +409,7 @@ TEST(ImageJpeg, ProgressiveCmykBecomesBaselineRgb) {
   const Bytes body = RecordBody(WriteToBytes(image));
   const Bytes written(body.begin() + 6, body.end());
   jpeg_decompress_struct d;
+  jpeg_error_mgr err;
   d.err = jpeg_std_error(&err);
   jpeg_create_decompress(&d);
   jpeg_mem_src(&d, written.data(), static_cast<unsigned long>(written.size()));
@@ -447,18 +431,6 @@ TEST(ImageJpeg, ProgressiveCmykBecomesBaselineRgb) {
 TEST(ImageJpeg, EndlessScansAreRefused) {
   // A legal progressive file of 568 scans: every coefficient of every
   // component in its own scan, refined twice.
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* mem = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &mem, &size);
-  c.image_width = 8;
-  c.image_height = 8;
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
   std::vector<jpeg_scan_info> scans;
   scans.push_back({3, {0, 1, 2, 0}, 0, 0, 0, 0});
   for (int comp = 0; comp < 3; ++comp)
@@ -467,19 +439,15 @@ TEST(ImageJpeg, EndlessScansAreRefused) {
       scans.push_back({1, {comp, 0, 0, 0}, k, k, 2, 1});
       scans.push_back({1, {comp, 0, 0, 0}, k, k, 1, 0});
     }
-  c.scan_info = scans.data();
-  c.num_scans = static_cast<int>(scans.size());
-  jpeg_start_compress(&c, TRUE);
-  std::vector<uint8_t> row(8 * 3, 100);
-  for (int y = 0; y < 8; ++y) {
-    JSAMPROW p = row.data();
-    jpeg_write_scanlines(&c, &p, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
+  const Bytes many = EncodeJpeg(
+      8, 8, 3, JCS_RGB,
+      [&](jpeg_compress_struct& c) {
+        c.scan_info = scans.data();
+        c.num_scans = static_cast<int>(scans.size());
+      },
+      [](int) { return std::vector<uint8_t>(8 * 3, 100); });
   const std::string path = TempFile("many.jpg");
-  SaveBytes(path, Bytes(mem, mem + size));
-  std::free(mem);
+  SaveBytes(path, many);
   try {
     TFlashImage image(nullptr, path);
     ADD_FAILURE() << "loaded";

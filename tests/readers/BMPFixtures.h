@@ -23,42 +23,33 @@ struct BmpLayout {
   int64_t FileSize = -1;          // -1: the real size
 };
 
-inline void Put16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-inline void Put32(Bytes& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
-
 inline Bytes MakeBmp(const BmpLayout& s) {
   Bytes info;
-  Put32(info, s.HeaderSize);
+  PutLE32(info, s.HeaderSize);
   if (s.HeaderSize == 12) {
-    Put16(info, static_cast<uint32_t>(s.Width));
-    Put16(info, static_cast<uint32_t>(s.Height));
-    Put16(info, 1);
-    Put16(info, s.BitCount);
+    PutLE16(info, static_cast<uint32_t>(s.Width));
+    PutLE16(info, static_cast<uint32_t>(s.Height));
+    PutLE16(info, 1);
+    PutLE16(info, s.BitCount);
   } else {
-    Put32(info, static_cast<uint32_t>(s.Width));
-    Put32(info, static_cast<uint32_t>(s.Height));
-    Put16(info, 1);
-    Put16(info, s.BitCount);
-    Put32(info, s.Compression);
-    Put32(info, static_cast<uint32_t>(s.Data.size()));
-    Put32(info, 2835);
-    Put32(info, 2835);
-    Put32(info, s.ClrUsed);
-    Put32(info, 0);
+    PutLE32(info, static_cast<uint32_t>(s.Width));
+    PutLE32(info, static_cast<uint32_t>(s.Height));
+    PutLE16(info, 1);
+    PutLE16(info, s.BitCount);
+    PutLE32(info, s.Compression);
+    PutLE32(info, static_cast<uint32_t>(s.Data.size()));
+    PutLE32(info, 2835);
+    PutLE32(info, 2835);
+    PutLE32(info, s.ClrUsed);
+    PutLE32(info, 0);
     // Masks inside the longer headers, after the 40-byte one.
     std::size_t m = 0;
     while (info.size() < s.HeaderSize) {
-      Put32(info, m < s.Masks.size() ? s.Masks[m] : 0);
+      PutLE32(info, m < s.Masks.size() ? s.Masks[m] : 0);
       ++m;
     }
     if (s.HeaderSize == 40) {
-      for (std::size_t i = 0; i < s.Masks.size() && i < 3; ++i) Put32(info, s.Masks[i]);
+      for (std::size_t i = 0; i < s.Masks.size() && i < 3; ++i) PutLE32(info, s.Masks[i]);
     }
   }
   for (const TRGBQuad& q : s.Palette) {
@@ -71,9 +62,9 @@ inline Bytes MakeBmp(const BmpLayout& s) {
                                             : static_cast<uint32_t>(14 + info.size());
   Bytes file = {'B', 'M'};
   const std::size_t total = 14 + info.size() + s.Data.size();
-  Put32(file, s.FileSize >= 0 ? static_cast<uint32_t>(s.FileSize) : static_cast<uint32_t>(total));
-  Put32(file, 0);
-  Put32(file, offset);
+  PutLE32(file, s.FileSize >= 0 ? static_cast<uint32_t>(s.FileSize) : static_cast<uint32_t>(total));
+  PutLE32(file, 0);
+  PutLE32(file, offset);
   file.insert(file.end(), info.begin(), info.end());
   file.insert(file.end(), s.Data.begin(), s.Data.end());
   return file;

@@ -24,14 +24,6 @@ inline void Append(Bytes& out, const Bytes& more) {
 inline void Append(Bytes& out, const std::string& text) {
   out.insert(out.end(), text.begin(), text.end());
 }
-inline void PutLE16(Bytes& out, uint32_t v) {
-  out.push_back(uint8_t(v));
-  out.push_back(uint8_t(v >> 8));
-}
-inline void PutLE32(Bytes& out, uint32_t v) {
-  PutLE16(out, v & 0xFFFF);
-  PutLE16(out, v >> 16);
-}
 inline void PutBE32(Bytes& out, uint32_t v) {
   for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(v >> s));
 }
