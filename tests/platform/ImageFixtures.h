@@ -15,6 +15,7 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include "JpegFixture.h"
 #include "TestUtil.h"
 
 struct PngLayout {
@@ -121,27 +122,11 @@ inline Bytes MakeGif(const GifLayout& s) {
 // A JPEG of quality 95: components 3 (RGB rows), 1 (grey rows) or 4 (CMYK
 // rows, which libjpeg marks as Adobe CMYK).
 inline Bytes MakeJpeg(int w, int h, int components, const std::vector<Bytes>& rows) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* mem = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &mem, &size);
-  c.image_width = static_cast<JDIMENSION>(w);
-  c.image_height = static_cast<JDIMENSION>(h);
-  c.input_components = components;
-  c.in_color_space = components == 3 ? JCS_RGB : components == 4 ? JCS_CMYK : JCS_GRAYSCALE;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 95, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  for (const Bytes& r : rows) {
-    JSAMPROW row = const_cast<JSAMPROW>(r.data());
-    jpeg_write_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_compress(&c);
-  Bytes out(mem, mem + size);
-  jpeg_destroy_compress(&c);
-  std::free(mem);
-  return out;
+  return EncodeJpeg(
+      w, h, components,
+      components == 3   ? JCS_RGB
+      : components == 4 ? JCS_CMYK
+                        : JCS_GRAYSCALE,
+      [](jpeg_compress_struct& c) { jpeg_set_quality(&c, 95, TRUE); },
+      [&](int y) { return rows.at(static_cast<std::size_t>(y)); });
 }
