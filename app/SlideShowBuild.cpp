@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/ShowMusic.h"
 #include "composer/FlashObjects.h"
 #include "platform/ImageSize.h"
 
@@ -74,7 +75,7 @@ std::size_t BodySizeHint(const std::vector<ImageRow>& rows, int64_t frames) {
 // looping until the last frame. Files SWF cannot play (another sample rate,
 // another format) are refused with a message that names them.
 void AddMusic(TFlashMovie& movie, const std::string& musicFile) {
-  SetMovieMusic(movie, musicFile);
+  AddShowMusic(movie, musicFile);
 }
 
 // Reports overall progress: loading the rows takes the first half, writing
