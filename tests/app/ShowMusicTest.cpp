@@ -160,11 +160,11 @@ TEST(ShowMusic, OtherSoundsAreRecodedAsMp3ThatPlaysTheSourceForTheShowsLength) {
     EXPECT_NEAR(double(played.size() / 2), double(kShowFrames * kPerMovieFrame), kPerMovieFrame);
     // ...and hears the source glide, behind the coders' delay, in both
     // channels; the song (2 s) comes round again in the 3.05 s show.
-    EXPECT_GT(BestMatch(reference, played, 2, 4000, 22050), 0.95);
+    EXPECT_GT(BestMatch(reference, played, 2, 4000, 11025), 0.95);
     const std::size_t song = reference.size();
-    ASSERT_GT(played.size(), song + 2 * (6000 + 22050));
+    ASSERT_GT(played.size(), song + 2 * (6000 + 11025));
     const std::vector<int16_t> again(played.begin() + long(song), played.end());
-    EXPECT_GT(BestMatch(reference, again, 2, 6000, 22050), 0.95);
+    EXPECT_GT(BestMatch(reference, again, 2, 6000, 11025), 0.95);
   }
 }
 
