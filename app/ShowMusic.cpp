@@ -64,7 +64,8 @@ bool AddAsItIs(TFlashMovie& movie, const std::string& musicFile) {
 
 }  // namespace
 
-std::unique_ptr<TMemoryStream> EncodeMusicMP3(const std::string& musicFile, double maxSeconds) {
+std::unique_ptr<TMemoryStream> EncodeMusicMP3(const std::string& musicFile, double maxSeconds,
+                                              const MusicPoll& poll) {
   AudioDecoder decoder(musicFile, kShowMusicRate, kShowMusicChannels);
 
   std::unique_ptr<lame_global_flags, LameClose> lame(lame_init());
@@ -98,6 +99,7 @@ std::unique_ptr<TMemoryStream> EncodeMusicMP3(const std::string& musicFile, doub
   std::vector<unsigned char> mp3(kChunk * 5 / 4 + 7200);
   int64_t done = 0;
   while (done < maxFrames) {
+    if (poll) poll();
     const auto want = static_cast<std::size_t>(std::min<int64_t>(kChunk, maxFrames - done));
     const std::size_t n = decoder.Read(pcm.data(), want);
     if (n == 0) break;
@@ -118,10 +120,10 @@ std::unique_ptr<TMemoryStream> EncodeMusicMP3(const std::string& musicFile, doub
   return out;
 }
 
-void AddShowMusic(TFlashMovie& movie, const std::string& musicFile) {
+void AddShowMusic(TFlashMovie& movie, const std::string& musicFile, const MusicPoll& poll) {
   if (AddAsItIs(movie, musicFile)) return;
   // Nothing beyond what the longest movie at this frame rate can play.
   const double rate = movie.FrameRate();
   const double longest = rate > 0 ? (kMovieFramesMax + 1) / rate : kShowMusicLongest;
-  SetMovieMusicMP3(movie, musicFile, EncodeMusicMP3(musicFile, longest));
+  SetMovieMusicMP3(movie, musicFile, EncodeMusicMP3(musicFile, longest, poll));
 }

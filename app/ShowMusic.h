@@ -4,6 +4,7 @@
 // decoded, resampled to 44100 Hz stereo and encoded as MP3 in memory.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,12 +22,18 @@ constexpr int kShowMusicBitRate = 128;
 // loops it from its start.
 constexpr double kShowMusicLongest = 3 * 3600;
 
+// Called between pieces of a long piece of work (about every tenth of a
+// second of sound); it may throw to stop the work, such as a cancelled build.
+using MusicPoll = std::function<void()>;
+
 // Makes musicFile the movie's looping stream sound: as it is when SWF plays
 // it, otherwise decoded, resampled to 44100 Hz stereo and encoded as MP3.
 // Throws EFlashError naming the file ("Cannot read sound ...") when it cannot
-// be read or decoded; the movie is then left without music.
-void AddShowMusic(TFlashMovie& movie, const std::string& musicFile);
+// be read or decoded; the movie is then left without music (also when poll
+// throws).
+void AddShowMusic(TFlashMovie& movie, const std::string& musicFile, const MusicPoll& poll = {});
 
 // The sound of musicFile as an MP3 file held in memory (the settings above,
 // no tags), at most maxSeconds of it, positioned at its start.
-std::unique_ptr<TMemoryStream> EncodeMusicMP3(const std::string& musicFile, double maxSeconds);
+std::unique_ptr<TMemoryStream> EncodeMusicMP3(const std::string& musicFile, double maxSeconds,
+                                              const MusicPoll& poll = {});

@@ -211,6 +211,30 @@ TEST(ShowMusic, SoundsFlashPlaysGoInByteForByteAsBefore) {
   }
 }
 
+TEST(ShowMusic, ThePollIsCalledAsTheMusicIsEncodedAndMayStopIt) {
+  ScratchFolder dir;
+  const std::string file = dir / "song.wav";
+  WriteFileBytes(file, sf::PcmWave(2, 48000, 16, sf::Pcm16(Glide(2.0, 48000))));
+  int calls = 0;
+  TFlashMovie movie(0, 0, 6400, 4800, 20, true);
+  AddShowMusic(movie, file, [&] { ++calls; });
+  EXPECT_TRUE(movie.StreamSoundOn());
+  // Two seconds in pieces of about a tenth of a second.
+  EXPECT_GE(calls, 15);
+  EXPECT_LE(calls, 25);
+
+  struct Stop {};
+  TFlashMovie stopped(0, 0, 6400, 4800, 20, true);
+  calls = 0;
+  EXPECT_THROW(AddShowMusic(stopped, file,
+                            [&] {
+                              if (++calls == 3) throw Stop();
+                            }),
+               Stop);
+  EXPECT_EQ(calls, 3);
+  EXPECT_FALSE(stopped.StreamSoundOn());
+}
+
 // Runs fn with the process's standard error going to a file; returns what
 // was written there.
 std::string StandardErrorOf(const ScratchFolder& dir, const std::function<void()>& fn) {
