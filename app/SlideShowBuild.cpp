@@ -148,7 +148,8 @@ void WriteSwf(const ShowPlan& plan, const SlideShowSettings& settings, ProgressR
   background.R = static_cast<uint8_t>(o.Background >> 16);
   background.G = static_cast<uint8_t>(o.Background >> 8);
   background.B = static_cast<uint8_t>(o.Background);
-  if (!settings.MusicFile.empty()) AddShowMusic(movie, settings.MusicFile);
+  if (!settings.MusicFile.empty())
+    AddShowMusic(movie, settings.MusicFile, [&hooks] { CheckCancel(hooks); });
   CheckMovieSize(plan);
   CheckCancel(hooks);
 
