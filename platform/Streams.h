@@ -173,7 +173,19 @@ class TWriteBufferStream : public TStream {
       PutByteSlow(b);
   }
 
+  // A short run of bytes (a field): taken whole or not at all.
+  void PutBytes(const uint8_t* bytes, std::size_t count) {
+    if (static_cast<std::size_t>(stop_ - cur_) >= count) {
+      for (std::size_t i = 0; i < count; ++i) cur_[i] = bytes[i];
+      cur_ += count;
+    } else {
+      Write(bytes, count);
+    }
+  }
+
   std::size_t Read(void* buffer, std::size_t count) override;
+  // Derived classes take bytes through Drain only: PutByte and PutBytes do
+  // not call Write.
   void Write(const void* buffer, std::size_t count) override;
   // Only Seek(0, Current) works.
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
