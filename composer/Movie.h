@@ -106,8 +106,8 @@ class TFlashMovie : public TBasedSWFStream {
   // Writes every object now in the list as BuildBody does (the stream-sound
   // block of each ShowFrame included), then frees them and empties the list;
   // the images and shapes written leave Images() and Shapes() too (so the
-  // indexes of those lists restart). New objects are appended after it as
-  // before; character IDs and FrameCount go on counting.
+  // indexes of those lists restart). New objects are added to the emptied
+  // list as before; character IDs and FrameCount go on counting.
   void WriteObjects(TBitsEngine& be);
   // Ends the body: a ShowFrame when objects were placed but no frame was
   // shown, and the End tag. FrameCount becomes the number of frames

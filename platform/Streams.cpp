@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/OutputFile.h"
+
 namespace {
 
 constexpr std::size_t CopyBufferSize = 65536;
@@ -194,9 +196,9 @@ void TMemoryStream::CopyFromFile(int fd, int64_t offset, int64_t count) {
 }
 
 void TMemoryStream::SaveToFile(const std::string& fileName) {
-  TFileStream f(fileName, TFileMode::Create);
-  f.Write(data_.data(), data_.size());
-  f.Close();
+  TOutputFile file(fileName);
+  file.Stream().Write(data_.data(), data_.size());
+  file.Commit();
 }
 
 // ---------------------------------------------------------------- file

@@ -106,6 +106,8 @@ class TMemoryStream : public TStream {
   void Reserve(std::size_t n) { data_.reserve(n); }
   // Reads the whole of a regular file (anything else is refused).
   void LoadFromFile(const std::string& fileName);
+  // Writes the bytes to a file through a TOutputFile (the file is replaced
+  // whole, and only a regular file is).
   void SaveToFile(const std::string& fileName);
   // Reads the file's bytes straight into the memory.
   void CopyFromFile(int fd, int64_t offset, int64_t count) override;

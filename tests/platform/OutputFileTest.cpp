@@ -255,16 +255,17 @@ TEST_F(OutputFiles, ErrorsNameTheTarget) {
   EXPECT_TRUE(Entries().empty());
 }
 
-// The saving child runs this test in a fresh copy of the test program, so
-// that no handler is installed yet (as in a program that has just started).
-// It starts replacing the target (and a second file), says so through the
-// pipe and waits to be killed. With OUTPUT_CHILD_OWN_HANDLER the program has
-// a handler of its own first, which removes the pending files itself and
+// The saving child: a fresh copy of the test program, so that no handler is
+// installed yet (as in a program that has just started), which does this
+// before any test runs when the environment asks for it. It starts
+// replacing the target (and a second file), says so through the pipe and
+// waits to be killed. With OUTPUT_CHILD_OWN_HANDLER the program has a
+// handler of its own first, which removes the pending files itself and
 // exits with 3.
-TEST(OutputFileChild, SavesUntilKilled) {
+bool SaveUntilKilledWhenAsked() {
   const char* target = std::getenv("OUTPUT_CHILD_TARGET");
   const char* readyFd = std::getenv("OUTPUT_CHILD_READY_FD");
-  if (!target || !readyFd) GTEST_SKIP() << "run by OutputFiles.SignalsLeaveNoTemporaryFile";
+  if (!target || !readyFd) return false;
   if (std::getenv("OUTPUT_CHILD_OWN_HANDLER")) {
     struct sigaction sa {};
     sa.sa_handler = [](int) {
@@ -274,14 +275,19 @@ TEST(OutputFileChild, SavesUntilKilled) {
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
   }
-  TOutputFile first(target);
-  TOutputFile second(std::string(target) + ".html");
-  const std::string block(200000, 'x');
-  first.Stream().Write(block.data(), block.size());
-  second.Stream().Write(block.data(), 10);
-  (void)!write(std::atoi(readyFd), "1", 1);
-  for (;;) pause();
+  try {
+    TOutputFile first(target);
+    TOutputFile second(std::string(target) + ".html");
+    const std::string block(200000, 'x');
+    first.Stream().Write(block.data(), block.size());
+    second.Stream().Write(block.data(), 10);
+    (void)!write(std::atoi(readyFd), "1", 1);
+    for (;;) pause();
+  } catch (...) {
+    _exit(2);
+  }
 }
+[[maybe_unused]] const bool savingChild = SaveUntilKilledWhenAsked();
 
 pid_t StartSaving(const std::string& target, bool ownHandler, int& ready) {
   int fds[2];
@@ -305,8 +311,7 @@ pid_t StartSaving(const std::string& target, bool ownHandler, int& ready) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  execl("/proc/self/exe", "test_platform", "--gtest_filter=OutputFileChild.SavesUntilKilled",
-        static_cast<char*>(nullptr));
+  execl("/proc/self/exe", "test_platform", static_cast<char*>(nullptr));
   _exit(4);
 }
 
