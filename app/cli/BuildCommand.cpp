@@ -1,5 +1,4 @@
 // slideshow build: options, the progress bar and opening the result.
-#include <spawn.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,14 +9,14 @@
 #include "app/cli/Cli.h"
 #include "platform/Streams.h"
 
-extern char** environ;
-
 namespace {
 
 struct BuildOptions {
   SlideShowSettings Settings;
   std::vector<ImageRow> Rows;
   bool Open = false;
+  bool Html = false;      // --html: NAME.html (and ruffle/) beside the movie
+  std::string PlayerUrl;  // --player-url: the page loads the player from there
 };
 
 // "1024x768": both 32..10000, as the window's stage fields allow.
@@ -61,6 +60,10 @@ BuildOptions ParseBuildArgs(const std::vector<std::string>& args, bool& help) {
       o.Open = true;
       continue;
     }
+    if (a == "--html") {
+      o.Html = true;
+      continue;
+    }
     // Options with a value: "-o FILE", "-oFILE", "--output FILE", "--output=FILE".
     std::string name = a, value;
     bool inlineValue = false;
@@ -77,7 +80,8 @@ BuildOptions ParseBuildArgs(const std::vector<std::string>& args, bool& help) {
       inlineValue = true;
     }
     const bool known = name == "-o" || name == "--output" || name == "-s" || name == "--size" ||
-                       name == "-d" || name == "--delay" || name == "--music";
+                       name == "-d" || name == "--delay" || name == "--music" ||
+                       name == "--player-url";
     if (!known) throw EUsageError("unknown option '" + a + "'");
     if (!inlineValue) {
       if (i + 1 >= args.size()) throw EUsageError("option '" + a + "' needs a value");
@@ -88,6 +92,10 @@ BuildOptions ParseBuildArgs(const std::vector<std::string>& args, bool& help) {
       o.Settings.ResultFile = value;
     } else if (name == "-s" || name == "--size") {
       ParseSize(value, o.Settings);
+    } else if (name == "--player-url") {
+      CheckPlayerUrl(value);
+      o.PlayerUrl = value;
+      o.Html = true;
     } else if (name == "-d" || name == "--delay") {
       delay = ParseDelay(value, "option " + name);
     } else {
@@ -128,20 +136,12 @@ class ProgressBar {
   bool drawn_ = false;
 };
 
-// Asks the desktop to open the file with its default application; the
-// outcome is not waited for.
-void OpenWithDesktop(const std::string& file) {
-  pid_t pid;
-  const char* argv[] = {"xdg-open", file.c_str(), nullptr};
-  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-    std::fprintf(stderr, "%s: could not run xdg-open to open %s\n", ProgramName, file.c_str());
-}
-
 }  // namespace
 
 void PrintBuildHelp() {
   std::printf(
-      "Usage: %s build [-o FILE] [-s WxH] [-d SECONDS] [--music FILE] [--open] INPUT...\n"
+      "Usage: %s build [-o FILE] [-s WxH] [-d SECONDS] [--music FILE] [--html]\n"
+      "                 [--player-url URL] [--open] INPUT...\n"
       "Writes a Flash (SWF) slide show: every image in turn, scaled to fit the stage,\n"
       "on a black background at 20 frames per second.\n"
       "\n"
@@ -151,7 +151,13 @@ void PrintBuildHelp() {
       "  -d, --delay SECONDS  display time of the inputs that follow, 1..10000\n"
       "                       (default 6)\n"
       "      --music FILE     a WAV or MP3 file played along, looping to the end\n"
-      "      --open           open the movie with the desktop's default application\n"
+      "      --html           also write NAME.html beside NAME.swf, a page that plays\n"
+      "                       it, with the web player copied into ruffle/ beside\n"
+      "                       them; put the three on any web server\n"
+      "      --player-url URL like --html, but the page loads the player (ruffle.js)\n"
+      "                       from URL and nothing is copied\n"
+      "      --open           watch the movie: with the desktop's application for\n"
+      "                       SWF files if there is one, otherwise as 'play' does\n"
       "\n"
       "An INPUT is an image file (JPEG, PNG, GIF or BMP), a folder (its .jpg, .jpeg,\n"
       ".png and .gif files, subfolders included, hidden folders left out) or @LIST,\n"
@@ -175,6 +181,7 @@ int RunBuild(const std::vector<std::string>& args) {
     throw;
   }
   bar.Finish();
-  if (o.Open) OpenWithDesktop(o.Settings.ResultFile);
+  if (o.Html) PublishShowPage(o.Settings.ResultFile, o.PlayerUrl);
+  if (o.Open) return OpenBuiltMovie(o.Settings.ResultFile);
   return ExitOk;
 }
