@@ -426,7 +426,8 @@ void CopyWebPlayer(const std::string& playerFolder, const std::string& target) {
   const std::string version = WebPlayerVersion(playerFolder);
   const std::string marker = target + "/" + WebPlayerMarker;
   const std::string markerText = "@ruffle-rs/ruffle " + version + "\n";
-  if (IsFolder(target) && version != "unknown" && ReadSmallTextFile(marker, 256) == markerText)
+  if (IsFolder(target) && version != "unknown" && ReadSmallTextFile(marker, 256) == markerText &&
+      FileExists(target + "/ruffle.js"))
     return;
   const std::vector<std::string> scripts = WebPlayerScripts(playerFolder);
   if (std::find(scripts.begin(), scripts.end(), "ruffle.js") == scripts.end())

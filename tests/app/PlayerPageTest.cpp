@@ -195,6 +195,12 @@ TEST_F(PublishTest, HtmlWritesThePageAndCopiesThePlayerOnce) {
   r = RunSlideshow(dir.Path(), {"build", "--html", "-o", "site/show.swf", "a.bmp"});
   ASSERT_EQ(r.Status, 0) << r.Err;
   EXPECT_EQ(ReadText(dir / "site/ruffle/ruffle.js"), "// edited by hand\n");
+  // A copy without its entry point is made whole again.
+  unlink((dir / "site/ruffle/ruffle.js").c_str());
+  r = RunSlideshow(dir.Path(), {"build", "--html", "-o", "site/show.swf", "a.bmp"});
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(ReadFileBytes(dir / "site/ruffle/ruffle.js"), ReadFileBytes(player + "/ruffle.js"));
+  WriteFileText(dir / "site/ruffle/ruffle.js", "// edited by hand\n");
   WriteFileText(dir / "site/ruffle" + "/" + WebPlayerMarker, "@ruffle-rs/ruffle 0.0.1\n");
   r = RunSlideshow(dir.Path(), {"build", "--html", "-o", "site/show.swf", "a.bmp"});
   ASSERT_EQ(r.Status, 0) << r.Err;
