@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 program=$(realpath "${1:-build/slideshow}")
 work=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+pid=""
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 "$program" build -o "$work/Examples.swf" -s 800x600 -d 3 examples/*
 "$program" play --no-browser "$work/Examples.swf" >"$work/play.out" &
 pid=$!
