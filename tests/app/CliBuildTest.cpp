@@ -80,10 +80,13 @@ TEST_F(CliBuild, ListFileAndFolderInputs) {
 }
 
 TEST_F(CliBuild, OpenHandsTheResultToTheDesktop) {
-  // A stand-in for xdg-open that notes what it was asked to open.
+  // A stand-in for xdg-open that notes what it was asked to open, and one
+  // for xdg-mime that names an application for SWF files.
   mkdir((dir / "bin").c_str(), 0755);
   WriteFileText(dir / "bin/xdg-open", "#!/bin/sh\necho \"$@\" > \"" + (dir / "opened") + "\"\n");
   chmod((dir / "bin/xdg-open").c_str(), 0755);
+  WriteFileText(dir / "bin/xdg-mime", "#!/bin/sh\necho flashplayer.desktop\n");
+  chmod((dir / "bin/xdg-mime").c_str(), 0755);
   const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
   setenv("PATH", (dir.Path() + "/bin:" + oldPath).c_str(), 1);
   RunResult quiet = RunSlideshow(dir.Path(), {"build", "-o", "quiet.swf", "a.bmp"});
@@ -93,7 +96,6 @@ TEST_F(CliBuild, OpenHandsTheResultToTheDesktop) {
   setenv("PATH", oldPath.c_str(), 1);
   EXPECT_EQ(quiet.Status, 0) << quiet.Err;
   EXPECT_EQ(open.Status, 0) << open.Err;
-  // The opener is not waited for.
   for (int i = 0; i < 100 && ReadFileBytes(dir / "opened").empty(); ++i) usleep(20000);
   EXPECT_EQ(ReadFileBytes(dir / "opened"), StringBytes("open.swf\n"));
 }
