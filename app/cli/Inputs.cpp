@@ -21,8 +21,8 @@ void AppendPathRows(const std::string& path, int delaySeconds, std::vector<Image
   if (IsFolder(path)) {
     CollectImageFiles(path, true, files);
     if (files.empty())
-      std::fprintf(stderr, "%s: no images (.jpg, .jpeg, .png, .gif) in folder %s\n", ProgramName,
-                   path.c_str());
+      std::fprintf(stderr, "%s: no images (.jpg, .jpeg, .png, .gif, .bmp) in folder %s\n",
+                   ProgramName, path.c_str());
   } else {
     files.push_back(path);
   }
