@@ -385,34 +385,40 @@ class CwsWriter {
   uint64_t length_ = 0;
 };
 
-TEST(Inspect, LongCompressedMoviesAreReadInBoundedMemory) {
-  // 96 MiB inflated: three 30 MiB tags no reader keeps and a 6 MiB image.
-  ScratchFolder dir;
+// A compressed movie of three tags no reader keeps, of skipped bytes each,
+// and an image of imageBytes.
+Bytes LongMovie(uint32_t skipped, uint32_t imageBytes) {
   CwsWriter w;
-  Bytes head = Hex("30 0A 00 A0  00 14  01 00");
-  w.Add(head);
+  w.Add(Hex("30 0A 00 A0  00 14  01 00"));
   for (int i = 0; i < 3; ++i) {
-    Bytes tag = Hex("3F FA");
-    PutLE32(tag, 30u << 20);
+    Bytes tag = Hex("3F FA");  // code 1000, long form
+    PutLE32(tag, skipped);
     w.Add(tag);
-    w.Zeros(30u << 20);
+    w.Zeros(skipped);
   }
-  Bytes image = Hex("7F 05");
-  PutLE32(image, (6u << 20) + 2);
+  Bytes image = Hex("7F 05");  // DefineBitsJPEG2
+  PutLE32(image, imageBytes + 2);
   image.push_back(1);
   image.push_back(0);
   w.Add(image);
-  w.Zeros(6u << 20);
+  w.Zeros(imageBytes);
   w.Add(Hex("40 00  00 00"));
-  WriteFileBytes(dir / "long.swf", w.Finish());
+  return w.Finish();
+}
 
+TEST(Inspect, LongCompressedMoviesAreReadInBoundedMemory) {
+  ScratchFolder dir;
+  WriteFileBytes(dir / "short.swf", LongMovie(1024, 1024));
+  WriteFileBytes(dir / "long.swf", LongMovie(32u << 20, 2u << 20));  // 98 MiB inflated
   int status = -1;
+  const long base = InspectPeakKiB(dir / "short.swf", &status);
+  EXPECT_EQ(status, 0);
   const long peak = InspectPeakKiB(dir / "long.swf", &status);
   EXPECT_EQ(status, 0);
-  // Holding the inflated movie would take 96 MiB at least; the tags are
-  // passed over and the image is kept (with the reader's copies) alone.
-  EXPECT_GT(peak, 0);
-  EXPECT_LT(peak, 64 * 1024) << peak << " KiB";
+  // Holding the inflated movie would take 98 MiB more at least; the tags
+  // are passed over and the image alone is kept (with the reader's copies).
+  ASSERT_GT(base, 0);
+  EXPECT_LT(peak - base, 32 * 1024) << base << " KiB, then " << peak << " KiB";
 }
 
 TEST(Inspect, SpecialFilesAreRefusedWithoutWaiting) {
