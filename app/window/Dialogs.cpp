@@ -18,8 +18,11 @@
 #include "app/window/DelayChangeDlg.h"
 
 const char* const ImageOpenFilter =
-    "Graphic Files |*.gif;*.jpg;*.png|CompuServe Bitmap |*.gif|JPEG Bitmap "
-    "|*.jpg;*.jpeg;*.jpe;*.jif| Portable Network Graphics |*.png";
+    "Graphic Files |*.gif;*.jpg;*.jpeg;*.jpe;*.jif;*.png;*.bmp"
+    "|CompuServe Bitmap |*.gif"
+    "|JPEG Bitmap |*.jpg;*.jpeg;*.jpe;*.jif"
+    "| Portable Network Graphics |*.png"
+    "|Windows Bitmap |*.bmp";
 const char* const ResultFileFilter = "Flash|*.swf";
 
 namespace {
