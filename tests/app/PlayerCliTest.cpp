@@ -179,7 +179,8 @@ TEST_F(PlayCli, OpenUsesTheDesktopsFlashApplicationWhenThereIsOne) {
   ScopedEnv path("PATH", PathWithStandIns());
   RunResult r = RunSlideshow(dir.Path(), {"build", "-o", "open.swf", "--open", "a.bmp"});
   EXPECT_EQ(r.Status, 0) << r.Err;
-  EXPECT_EQ(r.Out, "");
+  EXPECT_EQ(r.Out.rfind("Wrote open.swf: 1 image, ", 0), 0u) << r.Out;
+  EXPECT_EQ(r.Out.find('\n'), r.Out.size() - 1) << r.Out;
   EXPECT_EQ(Opened(), "open.swf\n");
 
   // A failing opener: one line, and the build still succeeded.
@@ -195,6 +196,8 @@ TEST_F(PlayCli, OpenPlaysInTheBrowserWhenNoApplicationTakesSwfFiles) {
   ScopedEnv path("PATH", PathWithStandIns());
   ScopedEnv display("DISPLAY", ":0");
   BackgroundProgram build(Slideshow({"build", "-o", "open.swf", "--open", "a.bmp"}), dir.Path());
+  // The build's own line first, then the player's.
+  EXPECT_EQ(build.ReadLine(60000).rfind("Wrote open.swf: 1 image, ", 0), 0u);
   const int port = PlayingPort(build.ReadLine(60000), "open.swf");
   ASSERT_GT(port, 0);
   EXPECT_EQ(Opened(), "http://127.0.0.1:" + std::to_string(port) + "/\n");
