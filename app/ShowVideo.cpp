@@ -42,6 +42,17 @@ RgbaImage DecodeSlide(const PlanSlide& slide) {
   }
 }
 
+// True when frame b shows the slides of frame a at the same places, and only
+// the top one at another opacity.
+bool OnlyTopOpacityDiffers(const std::vector<PlanLayer>& a, const std::vector<PlanLayer>& b) {
+  if (a.empty() || a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (a[k].Slide != b[k].Slide || !(a[k].Matrix == b[k].Matrix)) return false;
+    if (k + 1 < a.size() && a[k].Alpha != b[k].Alpha) return false;
+  }
+  return true;
+}
+
 // Reports whole percents, each once.
 class FramePercent {
  public:
@@ -127,31 +138,59 @@ void WriteShowVideo(const ShowPlan& plan, const SlideShowSettings& settings,
         picture[i + 2] = static_cast<uint8_t>(o.Background);
       }
     }
-    FramePercent report(percent, frames);
+    // The picture of a frame, drawn at the stage's size.
     int32_t slide = -1;
-    for (int64_t f = 0; f < frames; ++f) {
-      CheckCancel(hooks);
+    auto draw = [&](int64_t f) -> const uint8_t* {
       const auto frame = static_cast<int32_t>(f);
-      if (f > 0 && plan.SameAsPrevious(frame)) {
-        encoder.RepeatPicture();
-      } else {
-        // The pictures of slides already passed are dropped.
-        const int32_t now = plan.SlideAt(frame);
-        if (now != slide) {
-          renderer.Forget(now);
-          slide = now;
-        }
-        const std::vector<uint8_t>& rgb = renderer.Render(frame);
-        if (padded) {
-          const std::size_t row = static_cast<std::size_t>(stageW) * 3;
-          for (int32_t y = 0; y < stageH; ++y)
-            std::memcpy(picture.data() + y * stride, rgb.data() + y * row, row);
-          encoder.AddPicture(picture.data(), stride);
-        } else {
-          encoder.AddPicture(rgb.data(), stride);
-        }
+      // The pictures of slides already passed are dropped.
+      const int32_t now = plan.SlideAt(frame);
+      if (now != slide) {
+        renderer.Forget(now);
+        slide = now;
       }
-      report.Done(f + 1);
+      const std::vector<uint8_t>& rgb = renderer.Render(frame);
+      if (!padded) return rgb.data();
+      const std::size_t row = static_cast<std::size_t>(stageW) * 3;
+      for (int32_t y = 0; y < stageH; ++y)
+        std::memcpy(picture.data() + y * stride, rgb.data() + y * row, row);
+      return picture.data();
+    };
+
+    FramePercent report(percent, frames);
+    int64_t f = 0;
+    while (f < frames) {
+      CheckCancel(hooks);
+      if (f > 0 && plan.SameAsPrevious(static_cast<int32_t>(f))) {
+        encoder.RepeatPicture();
+        report.Done(++f);
+        continue;
+      }
+      // A fade between still slides: from frame to frame only the opacity
+      // of the slide coming in changes, so every picture of it is a mix of
+      // its first and its last, and only those two are drawn.
+      const std::vector<PlanLayer> layers = plan.LayersAt(static_cast<int32_t>(f));
+      int64_t last = f;
+      if (layers.size() > 1 && f + 1 < frames &&
+          plan.LayersAt(static_cast<int32_t>(f + 1)).back().Alpha != layers.back().Alpha) {
+        while (last + 1 < frames &&
+               OnlyTopOpacityDiffers(layers, plan.LayersAt(static_cast<int32_t>(last + 1))))
+          ++last;
+      }
+      if (last - f < 2) {
+        encoder.AddPicture(draw(f), stride);
+        report.Done(++f);
+        continue;
+      }
+      encoder.KeepPicture(0, draw(f), stride);
+      encoder.KeepPicture(1, draw(last), stride);
+      const double from = layers.back().Alpha;
+      const double to = plan.LayersAt(static_cast<int32_t>(last)).back().Alpha;
+      for (; f <= last; ++f) {
+        CheckCancel(hooks);
+        const double alpha = plan.LayersAt(static_cast<int32_t>(f)).back().Alpha;
+        encoder.AddMix(to == from ? 0 : (alpha - from) / (to - from));
+        report.Done(f + 1);
+      }
     }
     CheckCancel(hooks);
     encoder.Finish();

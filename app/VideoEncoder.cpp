@@ -151,6 +151,7 @@ struct VideoEncoder::Impl {
   AVStream* AudioStream = nullptr;
   std::unique_ptr<SwsContext, SwsFree> Scaler;
   std::unique_ptr<AVFrame, FrameFree> Picture, Sound;
+  std::unique_ptr<AVFrame, FrameFree> Kept[2];  // for AddMix
   std::unique_ptr<AVPacket, PacketFree> Packet;
   int64_t Frames = 0;
   bool HavePicture = false;
@@ -176,6 +177,8 @@ struct VideoEncoder::Impl {
   }
   bool Mp4() const { return Params.Kind == VideoKind::Mp4; }
 
+  std::unique_ptr<AVFrame, FrameFree> NewPicture() const;
+  void Convert(const uint8_t* rgb, std::size_t stride, AVFrame* into);
   void OpenVideo();
   void OpenAudio();
   void Drain(AVCodecContext* codec, AVStream* stream);
@@ -313,16 +316,8 @@ VideoEncoder::VideoEncoder(const std::string& path, const std::string& name,
   m.Check(avformat_write_header(format, &options.D), "cannot write the file's header", mark);
 
   m.Packet.reset(av_packet_alloc());
-  m.Picture.reset(av_frame_alloc());
-  if (!m.Packet || !m.Picture) m.Fail("out of memory");
-  m.Picture->format = AV_PIX_FMT_YUV420P;
-  m.Picture->width = p.Width;
-  m.Picture->height = p.Height;
-  m.Picture->colorspace = AVCOL_SPC_BT709;
-  m.Picture->color_primaries = AVCOL_PRI_BT709;
-  m.Picture->color_trc = AVCOL_TRC_BT709;
-  m.Picture->color_range = AVCOL_RANGE_MPEG;
-  m.Check(av_frame_get_buffer(m.Picture.get(), 0), "out of memory", mark);
+  if (!m.Packet) m.Fail("out of memory");
+  m.Picture = m.NewPicture();
 
   m.Scaler.reset(sws_getContext(p.Width, p.Height, AV_PIX_FMT_RGB24, p.Width, p.Height,
                                 AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr,
@@ -335,6 +330,29 @@ VideoEncoder::VideoEncoder(const std::string& path, const std::string& name,
 }
 
 VideoEncoder::~VideoEncoder() = default;
+
+std::unique_ptr<AVFrame, FrameFree> VideoEncoder::Impl::NewPicture() const {
+  std::unique_ptr<AVFrame, FrameFree> picture(av_frame_alloc());
+  if (!picture) Fail("out of memory");
+  picture->format = AV_PIX_FMT_YUV420P;
+  picture->width = Params.Width;
+  picture->height = Params.Height;
+  picture->colorspace = AVCOL_SPC_BT709;
+  picture->color_primaries = AVCOL_PRI_BT709;
+  picture->color_trc = AVCOL_TRC_BT709;
+  picture->color_range = AVCOL_RANGE_MPEG;
+  Check(av_frame_get_buffer(picture.get(), 0), "out of memory", LogMark());
+  return picture;
+}
+
+void VideoEncoder::Impl::Convert(const uint8_t* rgb, std::size_t stride, AVFrame* into) {
+  if (Finished) Fail("the video is already finished");
+  // The encoder may still hold the frame's last picture: then a fresh buffer.
+  Check(av_frame_make_writable(into), "out of memory", LogMark());
+  const uint8_t* const planes[1] = {rgb};
+  const int strides[1] = {static_cast<int>(stride)};
+  sws_scale(Scaler.get(), planes, strides, 0, Params.Height, into->data, into->linesize);
+}
 
 int64_t VideoEncoder::Frames() const {
   return impl_->Frames;
@@ -409,14 +427,39 @@ void VideoEncoder::Impl::SendPicture() {
 
 void VideoEncoder::AddPicture(const uint8_t* rgb, std::size_t stride) {
   Impl& m = *impl_;
+  m.Convert(rgb, stride, m.Picture.get());
+  m.HavePicture = true;
+  m.SendPicture();
+}
+
+void VideoEncoder::KeepPicture(int slot, const uint8_t* rgb, std::size_t stride) {
+  Impl& m = *impl_;
+  if (slot < 0 || slot > 1) m.Fail("no picture slot " + std::to_string(slot));
+  if (!m.Kept[slot]) m.Kept[slot] = m.NewPicture();
+  m.Convert(rgb, stride, m.Kept[slot].get());
+}
+
+void VideoEncoder::AddMix(double t) {
+  Impl& m = *impl_;
   if (m.Finished) m.Fail("the video is already finished");
-  const uint64_t mark = LogMark();
-  // The encoder may still hold the last picture: then a fresh buffer.
-  m.Check(av_frame_make_writable(m.Picture.get()), "out of memory", mark);
-  const uint8_t* const planes[1] = {rgb};
-  const int strides[1] = {static_cast<int>(stride)};
-  sws_scale(m.Scaler.get(), planes, strides, 0, m.Params.Height, m.Picture->data,
-            m.Picture->linesize);
+  if (!m.Kept[0] || !m.Kept[1]) m.Fail("no pictures to mix");
+  m.Check(av_frame_make_writable(m.Picture.get()), "out of memory", LogMark());
+  // 16-bit fixed point: each sample a + (b - a) * t, rounded.
+  const auto w = static_cast<int32_t>(std::lround(std::clamp(t, 0.0, 1.0) * 65536));
+  const AVFrame* a = m.Kept[0].get();
+  const AVFrame* b = m.Kept[1].get();
+  AVFrame* out = m.Picture.get();
+  for (int plane = 0; plane < 3; ++plane) {
+    const int width = plane == 0 ? m.Params.Width : m.Params.Width / 2;
+    const int height = plane == 0 ? m.Params.Height : m.Params.Height / 2;
+    for (int y = 0; y < height; ++y) {
+      const uint8_t* pa = a->data[plane] + static_cast<std::ptrdiff_t>(y) * a->linesize[plane];
+      const uint8_t* pb = b->data[plane] + static_cast<std::ptrdiff_t>(y) * b->linesize[plane];
+      uint8_t* po = out->data[plane] + static_cast<std::ptrdiff_t>(y) * out->linesize[plane];
+      for (int x = 0; x < width; ++x)
+        po[x] = static_cast<uint8_t>(pa[x] + (((pb[x] - pa[x]) * w + 32768) >> 16));
+    }
+  }
   m.HavePicture = true;
   m.SendPicture();
 }

@@ -34,7 +34,7 @@ int H264Crf(int quality);
 int Vp9Crf(int quality);
 
 // The x264 preset: the trade of encoding time against file size.
-constexpr const char* kH264Preset = "medium";
+constexpr const char* kH264Preset = "faster";
 // libvpx's speed setting (0 slowest, best; 8 fastest) for VP9.
 constexpr int kVp9CpuUsed = 4;
 // VP9 tile columns (as a power of two) for a picture width: as many as
@@ -75,6 +75,13 @@ class VideoEncoder {
   // Encodes the last picture again (a still: nothing is converted). The
   // first picture must come through AddPicture.
   void RepeatPicture();
+  // Converts a picture as AddPicture does and keeps it aside, in slot 0 or
+  // 1, for AddMix; nothing is encoded.
+  void KeepPicture(int slot, const uint8_t* rgb, std::size_t stride);
+  // Encodes a mix of the two kept pictures: 1 - t of the first and t of the
+  // second (t in 0..1). A cross-fade between two still pictures is such a
+  // mix in every frame, so it is mixed here instead of drawn and converted.
+  void AddMix(double t);
   // Pictures encoded so far.
   int64_t Frames() const;
   // Encodes the sound to the video's length and whatever the encoders still

@@ -308,30 +308,80 @@ TEST_P(VideoPictures, OddStageIsPaddedWithTheBackground) {
             8);
 }
 
+// c1 over c0 at opacity a.
+uint32_t Over(uint32_t c0, uint32_t c1, double a) {
+  uint32_t out = 0;
+  for (int shift : {16, 8, 0}) {
+    const double v = (c0 >> shift & 0xFF) * (1 - a) + (c1 >> shift & 0xFF) * a;
+    out |= static_cast<uint32_t>(std::lround(v)) << shift;
+  }
+  return out;
+}
+
 TEST_P(VideoPictures, FadeMixesTheSlides) {
+  // Red then blue, two seconds each at 20 frames a second: the blue slide
+  // comes in over the last 20 frames of the red one's time (frames
+  // 20..39), at k / 21 in the k-th of them; when the show loops, the red
+  // one comes in over the blue one the same way from frame 61 on.
   WriteSolidBmp(dir / "red.bmp", 32, 24, kRed);
   WriteSolidBmp(dir / "blue.bmp", 32, 24, kBlue);
   SlideShowSettings s = Video("", "64", "48");
   s.FadeSeconds = 1;
   s.Loop = false;
-  const std::string file = Build({Row(dir / "red.bmp", "2"), Row(dir / "blue.bmp", "2")}, s);
-  // The blue slide comes in over the last 20 frames of the red one's two
-  // seconds (frames 20..39), at k / 21 in the k-th of them.
-  auto mix = [](double blue) {
-    const auto b = static_cast<uint32_t>(std::lround(255 * blue));
-    return (255 - b) << 16 | b;
+  std::string file = Build({Row(dir / "red.bmp", "2"), Row(dir / "blue.bmp", "2")}, s);
+  struct Case {
+    int Frame;
+    uint32_t Colour;
   };
-  for (auto [frame, colour] :
-       {std::pair{15, kRed}, {30, mix(11.0 / 21)}, {40, kBlue}, {79, kBlue}}) {
-    const std::string picture = Frame(file, frame, 20);
-    EXPECT_LT(MeanDifference(picture, 64, 48, [colour = colour](int, int) { return colour; }), 8)
-        << "frame " << frame;
-  }
+  for (const Case& c : {Case{15, kRed},
+                        {19, kRed},
+                        {20, Over(kRed, kBlue, 1.0 / 21)},
+                        {25, Over(kRed, kBlue, 6.0 / 21)},
+                        {30, Over(kRed, kBlue, 11.0 / 21)},
+                        {35, Over(kRed, kBlue, 16.0 / 21)},
+                        {39, Over(kRed, kBlue, 20.0 / 21)},
+                        {40, kBlue},
+                        {79, kBlue}})
+    EXPECT_LT(MeanDifference(Frame(file, c.Frame, 20), 64, 48, [&c](int, int) { return c.Colour; }),
+              8)
+        << "frame " << c.Frame;
   // In the middle of the fade both colours are seen in about equal parts.
   const std::string middle = Frame(file, 30, 20);
   ASSERT_EQ(middle.size(), 64u * 48 * 3);
   EXPECT_GT(static_cast<uint8_t>(middle[0]), 90);
   EXPECT_GT(static_cast<uint8_t>(middle[2]), 90);
+
+  s.Loop = true;
+  file = Build({Row(dir / "red.bmp", "2"), Row(dir / "blue.bmp", "2")}, s);
+  for (const Case& c : {Case{60, kBlue},
+                        {61, Over(kBlue, kRed, 1.0 / 21)},
+                        {70, Over(kBlue, kRed, 10.0 / 21)},
+                        {79, Over(kBlue, kRed, 19.0 / 21)}})
+    EXPECT_LT(MeanDifference(Frame(file, c.Frame, 20), 64, 48, [&c](int, int) { return c.Colour; }),
+              8)
+        << "frame " << c.Frame << " of the looping show";
+}
+
+TEST_P(VideoPictures, FadeBetweenCentredSlidesOfOtherShapes) {
+  // A wide red slide (rows 12..35) and a tall blue one (columns 24..39) on
+  // the background: the blue one fades in over the red one where they
+  // cross, over the background elsewhere, and the red one stays whole
+  // around it.
+  WriteSolidBmp(dir / "wide.bmp", 32, 12, kRed);
+  WriteSolidBmp(dir / "tall.bmp", 8, 24, kBlue);
+  SlideShowSettings s = Video("", "64", "48");
+  s.Center = true;
+  s.Background = kBackground;
+  s.FadeSeconds = 1;
+  const std::string file = Build({Row(dir / "wide.bmp", "2"), Row(dir / "tall.bmp", "2")}, s);
+  for (int k : {1, 7, 11, 16, 20}) {
+    const double a = k / 21.0;
+    auto expected = [a](int x, int y) {
+      const uint32_t base = y >= 12 && y < 36 ? kRed : kBackground;
+      return x >= 24 && x < 40 ? Over(base, kBlue, a) : base;
+    };
+    EXPECT_LT(MeanDifference(Frame(file, 19 + k, 20), 64, 48, expected), 8) << "k " << k;
+  }
 }
 
 TEST_P(VideoPictures, QualityReachesTheEncoder) {
