@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "app/AudioDecode.h"
@@ -73,6 +78,140 @@ class FramePercent {
   int last_ = -1;
 };
 
+// Draws the frames the video needs, in order, ahead of the encoder on
+// worker threads, each with a renderer of its own; the encoder takes them
+// one after the other. Only a few wait drawn at a time.
+class FrameDrawer {
+ public:
+  // frames: those to draw, in the order they are taken. The pictures are
+  // width x height (even sizes), the stage drawn at its own size at the top
+  // left and the rest the background.
+  FrameDrawer(const ShowPlan& plan, std::vector<int64_t> frames, int threads, int32_t width,
+              int32_t height)
+      : plan_(plan),
+        frames_(std::move(frames)),
+        width_(width),
+        height_(height),
+        ahead_(static_cast<std::size_t>(threads) + 2),
+        slots_(ahead_) {
+    const std::size_t n = std::min(static_cast<std::size_t>(threads), frames_.size());
+    for (std::size_t i = 0; i < n; ++i) threads_.emplace_back([this] { Work(); });
+  }
+  ~FrameDrawer() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  FrameDrawer(const FrameDrawer&) = delete;
+  FrameDrawer& operator=(const FrameDrawer&) = delete;
+
+  // The picture of the next frame of the list (waiting for it), RGB rows of
+  // width * 3 bytes; valid until the next call. A failure drawing it (an
+  // image that cannot be read) is thrown here.
+  const uint8_t* Next() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (taken_ >= frames_.size()) throw EFlashError("No more frames to draw");
+    released_ = taken_;  // the picture given last time is free again
+    changed_.notify_all();
+    const std::size_t job = taken_;
+    Slot& slot = slots_[job % ahead_];
+    // A job not started once the workers stop would never come.
+    changed_.wait(lock,
+                  [&] { return (slot.Job == job && slot.Done) || (stopping_ && next_ <= job); });
+    if (slot.Job != job || !slot.Done) throw EFlashError("The frames stopped being drawn");
+    ++taken_;
+    if (slot.Failure) std::rethrow_exception(slot.Failure);
+    return slot.Rgb.data();
+  }
+
+ private:
+  struct Slot {
+    std::vector<uint8_t> Rgb;
+    std::exception_ptr Failure;
+    std::size_t Job = SIZE_MAX;  // the frame of the list it holds
+    bool Done = false;
+  };
+
+  void Work() {
+    std::unique_ptr<ShowRenderer> renderer;
+    int32_t slide = -1;
+    for (;;) {
+      std::size_t job;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] {
+          return stopping_ || next_ >= frames_.size() || next_ < released_ + ahead_;
+        });
+        if (stopping_ || next_ >= frames_.size()) return;
+        job = next_++;
+        slots_[job % ahead_].Job = job;
+        slots_[job % ahead_].Done = false;
+      }
+      Slot& slot = slots_[job % ahead_];
+      try {
+        if (!renderer)
+          renderer = std::make_unique<ShowRenderer>(plan_, plan_.Options.StageWidth,
+                                                    plan_.Options.StageHeight, DecodeSlide);
+        const auto frame = static_cast<int32_t>(frames_[job]);
+        // The pictures of slides already passed are dropped.
+        const int32_t now = plan_.SlideAt(frame);
+        if (now != slide) {
+          renderer->Forget(now);
+          slide = now;
+        }
+        Copy(renderer->Render(frame), renderer->Width(), renderer->Height(), slot.Rgb);
+        slot.Failure = nullptr;
+      } catch (...) {
+        slot.Failure = std::current_exception();
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        slot.Done = true;
+        // Nothing after a failure is started: the encoder stops there.
+        if (slot.Failure) stopping_ = true;
+      }
+      changed_.notify_all();
+    }
+  }
+
+  // The stage's picture into a picture of the video's size.
+  void Copy(const std::vector<uint8_t>& rgb, int32_t w, int32_t h, std::vector<uint8_t>& out) {
+    const std::size_t stride = static_cast<std::size_t>(width_) * 3;
+    if (out.empty()) {
+      out.resize(stride * height_);
+      const uint32_t bg = plan_.Options.Background;
+      for (std::size_t i = 0; i < out.size(); i += 3) {
+        out[i] = static_cast<uint8_t>(bg >> 16);
+        out[i + 1] = static_cast<uint8_t>(bg >> 8);
+        out[i + 2] = static_cast<uint8_t>(bg);
+      }
+    }
+    const std::size_t row = static_cast<std::size_t>(std::min(w, width_)) * 3;
+    for (int32_t y = 0; y < std::min(h, height_); ++y)
+      std::memcpy(out.data() + y * stride, rgb.data() + static_cast<std::size_t>(y) * w * 3, row);
+  }
+
+  const ShowPlan& plan_;
+  const std::vector<int64_t> frames_;
+  const int32_t width_, height_;
+  const std::size_t ahead_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Slot> slots_;
+  std::size_t next_ = 0;      // the next frame of the list to draw
+  std::size_t taken_ = 0;     // frames the encoder has taken
+  std::size_t released_ = 0;  // frames whose pictures the encoder is done with
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// At most this many threads draw frames: each holds the pictures of the
+// slides it draws.
+constexpr int kMaxDrawThreads = 8;
+
 }  // namespace
 
 bool IsVideoFile(const std::string& path) {
@@ -91,18 +230,50 @@ int32_t VideoSide(int32_t stageSide) {
   return std::max<int32_t>(2, stageSide + (stageSide & 1));
 }
 
+std::vector<VideoStep> PlanVideoSteps(const ShowPlan& plan) {
+  std::vector<VideoStep> steps;
+  const int64_t frames = VideoFrameCount(plan);
+  auto layersAt = [&plan](int64_t f) { return plan.LayersAt(static_cast<int32_t>(f)); };
+  int64_t f = 0;
+  while (f < frames) {
+    if (f > 0 && plan.SameAsPrevious(static_cast<int32_t>(f))) {
+      if (!steps.empty() && steps.back().What == VideoStep::Kind::Repeat)
+        steps.back().Last = f;
+      else
+        steps.push_back({VideoStep::Kind::Repeat, f, f});
+      ++f;
+      continue;
+    }
+    // A fade between still slides: from frame to frame only the opacity of
+    // the slide coming in changes, so every picture of it is a mix of its
+    // first and its last.
+    const std::vector<PlanLayer> layers = layersAt(f);
+    int64_t last = f;
+    if (layers.size() > 1 && f + 1 < frames && layersAt(f + 1).back().Alpha != layers.back().Alpha)
+      while (last + 1 < frames && OnlyTopOpacityDiffers(layers, layersAt(last + 1))) ++last;
+    if (last - f >= 2) {
+      steps.push_back({VideoStep::Kind::Mix, f, last});
+      f = last + 1;
+    } else {
+      steps.push_back({VideoStep::Kind::Draw, f, f});
+      ++f;
+    }
+  }
+  return steps;
+}
+
 void WriteShowVideo(const ShowPlan& plan, const SlideShowSettings& settings,
                     const std::function<void(int)>& percent, const BuildHooks& hooks) {
   const PlanOptions& o = plan.Options;
   const std::string& name = settings.ResultFile;
   const int64_t frames = VideoFrameCount(plan);
-  const int32_t stageW = std::max<int32_t>(1, o.StageWidth);
-  const int32_t stageH = std::max<int32_t>(1, o.StageHeight);
+  if (o.StageWidth < 1 || o.StageHeight < 1)
+    throw EFlashError("Cannot write \"" + name + "\": the stage has no pixels");
 
   VideoParams params;
   params.Kind = VideoKindOf(name);
-  params.Width = VideoSide(stageW);
-  params.Height = VideoSide(stageH);
+  params.Width = VideoSide(o.StageWidth);
+  params.Height = VideoSide(o.StageHeight);
   params.FramesPerSecond = o.FramesPerSecond;
   params.Quality = settings.Quality;
   params.Frames = frames;
@@ -119,77 +290,49 @@ void WriteShowVideo(const ShowPlan& plan, const SlideShowSettings& settings,
       return music->Read(interleaved, n);
     };
   }
+  const std::vector<VideoStep> steps = PlanVideoSteps(plan);
+  std::vector<int64_t> drawn;
+  for (const VideoStep& step : steps) {
+    if (step.What == VideoStep::Kind::Repeat) continue;
+    drawn.push_back(step.First);
+    if (step.What == VideoStep::Kind::Mix) drawn.push_back(step.Last);
+  }
   CheckCancel(hooks);
 
   TOutputFile out(name);
   {
     VideoEncoder encoder(out.TempPath(), name, params);
-    ShowRenderer renderer(plan, stageW, stageH, DecodeSlide);
-    // An odd stage is drawn as it is into a picture one row or column
-    // larger, the rest filled with the background.
-    const bool padded = params.Width != stageW || params.Height != stageH;
+    const int threads = std::min(SlideImagePool::ThreadCount(settings.Jobs), kMaxDrawThreads);
+    FrameDrawer drawer(plan, std::move(drawn), threads, params.Width, params.Height);
     const std::size_t stride = static_cast<std::size_t>(params.Width) * 3;
-    std::vector<uint8_t> picture;
-    if (padded) {
-      picture.resize(stride * params.Height);
-      for (std::size_t i = 0; i < picture.size(); i += 3) {
-        picture[i] = static_cast<uint8_t>(o.Background >> 16);
-        picture[i + 1] = static_cast<uint8_t>(o.Background >> 8);
-        picture[i + 2] = static_cast<uint8_t>(o.Background);
-      }
-    }
-    // The picture of a frame, drawn at the stage's size.
-    int32_t slide = -1;
-    auto draw = [&](int64_t f) -> const uint8_t* {
-      const auto frame = static_cast<int32_t>(f);
-      // The pictures of slides already passed are dropped.
-      const int32_t now = plan.SlideAt(frame);
-      if (now != slide) {
-        renderer.Forget(now);
-        slide = now;
-      }
-      const std::vector<uint8_t>& rgb = renderer.Render(frame);
-      if (!padded) return rgb.data();
-      const std::size_t row = static_cast<std::size_t>(stageW) * 3;
-      for (int32_t y = 0; y < stageH; ++y)
-        std::memcpy(picture.data() + y * stride, rgb.data() + y * row, row);
-      return picture.data();
-    };
-
     FramePercent report(percent, frames);
-    int64_t f = 0;
-    while (f < frames) {
+    for (const VideoStep& step : steps) {
       CheckCancel(hooks);
-      if (f > 0 && plan.SameAsPrevious(static_cast<int32_t>(f))) {
-        encoder.RepeatPicture();
-        report.Done(++f);
-        continue;
-      }
-      // A fade between still slides: from frame to frame only the opacity
-      // of the slide coming in changes, so every picture of it is a mix of
-      // its first and its last, and only those two are drawn.
-      const std::vector<PlanLayer> layers = plan.LayersAt(static_cast<int32_t>(f));
-      int64_t last = f;
-      if (layers.size() > 1 && f + 1 < frames &&
-          plan.LayersAt(static_cast<int32_t>(f + 1)).back().Alpha != layers.back().Alpha) {
-        while (last + 1 < frames &&
-               OnlyTopOpacityDiffers(layers, plan.LayersAt(static_cast<int32_t>(last + 1))))
-          ++last;
-      }
-      if (last - f < 2) {
-        encoder.AddPicture(draw(f), stride);
-        report.Done(++f);
-        continue;
-      }
-      encoder.KeepPicture(0, draw(f), stride);
-      encoder.KeepPicture(1, draw(last), stride);
-      const double from = layers.back().Alpha;
-      const double to = plan.LayersAt(static_cast<int32_t>(last)).back().Alpha;
-      for (; f <= last; ++f) {
-        CheckCancel(hooks);
-        const double alpha = plan.LayersAt(static_cast<int32_t>(f)).back().Alpha;
-        encoder.AddMix(to == from ? 0 : (alpha - from) / (to - from));
-        report.Done(f + 1);
+      switch (step.What) {
+        case VideoStep::Kind::Draw:
+          encoder.AddPicture(drawer.Next(), stride);
+          report.Done(step.Last + 1);
+          break;
+        case VideoStep::Kind::Repeat:
+          for (int64_t f = step.First; f <= step.Last; ++f) {
+            CheckCancel(hooks);
+            encoder.RepeatPicture();
+            report.Done(f + 1);
+          }
+          break;
+        case VideoStep::Kind::Mix: {
+          encoder.KeepPicture(0, drawer.Next(), stride);
+          encoder.KeepPicture(1, drawer.Next(), stride);
+          const double from = plan.LayersAt(static_cast<int32_t>(step.First)).back().Alpha;
+          const double to = plan.LayersAt(static_cast<int32_t>(step.Last)).back().Alpha;
+          for (int64_t f = step.First; f <= step.Last; ++f) {
+            CheckCancel(hooks);
+            const double alpha = plan.LayersAt(static_cast<int32_t>(f)).back().Alpha;
+            encoder.AddMix(to == from ? 0 : (alpha - from) / (to - from));
+            report.Done(f + 1);
+          }
+          break;
+        }
       }
     }
     CheckCancel(hooks);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/ShowPlan.h"
 #include "app/SlideShowBuild.h"
@@ -24,6 +25,17 @@ int64_t VideoFrameCount(const ShowPlan& plan);
 // even number of pixels (4:2:0 pictures have even sizes). The extra row or
 // column is the stage's background; the picture itself is never scaled.
 int32_t VideoSide(int32_t stageSide);
+// How the video's frames are made, in order: a frame drawn, the last
+// picture repeated over a still, or a cross-fade between still slides mixed
+// from its first and last pictures (the only two of it that are drawn).
+struct VideoStep {
+  enum class Kind { Draw, Repeat, Mix };
+  Kind What = Kind::Draw;
+  int64_t First = 0;  // frames, both included
+  int64_t Last = 0;
+};
+std::vector<VideoStep> PlanVideoSteps(const ShowPlan& plan);
+
 // The music fades out over the last seconds of the video (at most half of
 // it).
 constexpr double kVideoMusicFadeSeconds = 2;

@@ -33,10 +33,14 @@ constexpr int64_t kOpusBitRate = 128000;
 int H264Crf(int quality);
 int Vp9Crf(int quality);
 
-// The x264 preset: the trade of encoding time against file size.
+// The x264 preset: the trade of encoding time against file size. "faster"
+// takes about 40 % less processor time than "medium" on a show of photos,
+// for files of about the same size (bench/video_export.cpp).
 constexpr const char* kH264Preset = "faster";
-// libvpx's speed setting (0 slowest, best; 8 fastest) for VP9.
-constexpr int kVp9CpuUsed = 4;
+// libvpx's speed setting for VP9 in its "good" mode (0 slowest; above 6 it
+// gains nothing there): 6 takes about 30 % less time than 4 on fades, for
+// files of the same size.
+constexpr int kVp9CpuUsed = 6;
 // VP9 tile columns (as a power of two) for a picture width: as many as
 // leave each tile at least 256 pixels wide, at most 6.
 int Vp9TileColumns(int32_t width);

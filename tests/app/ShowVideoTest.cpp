@@ -190,6 +190,36 @@ TEST(ShowVideoNumbers, SizesFramesAndTiles) {
   EXPECT_EQ(VideoKindOf("a.mp4"), VideoKind::Mp4);
 }
 
+// The steps of a show of two slides of two seconds each at 20 frames a second.
+std::string StepsOf(bool loop, double fade, bool motion) {
+  PlanOptions o;
+  o.Loop = loop;
+  o.FadeSeconds = fade;
+  o.Motion = motion;
+  PlanImage a{"a.png", 40, 30, 1}, b{"b.png", 30, 40, 1};
+  std::string text;
+  for (const VideoStep& s : PlanVideoSteps(MakeShowPlan(o, {a, b}, {40, 40}))) {
+    const char* kind = s.What == VideoStep::Kind::Draw     ? "draw"
+                       : s.What == VideoStep::Kind::Repeat ? "repeat"
+                                                           : "mix";
+    text += std::string(text.empty() ? "" : " ") + kind + " " + std::to_string(s.First);
+    if (s.Last != s.First) text += "-" + std::to_string(s.Last);
+  }
+  return text;
+}
+
+TEST(ShowVideoSteps, StillsAreRepeatedAndFadesMixed) {
+  EXPECT_EQ(StepsOf(false, 0, false), "draw 0 repeat 1-39 draw 40 repeat 41-79");
+  EXPECT_EQ(StepsOf(false, 1, false), "draw 0 repeat 1-19 mix 20-39 draw 40 repeat 41-79");
+  // Looping, the first slide fades in over the last from frame 61 on; the
+  // video ends before the movie's extra frame.
+  EXPECT_EQ(StepsOf(true, 1, false), "draw 0 repeat 1-19 mix 20-39 draw 40 repeat 41-60 mix 61-79");
+  // In motion every frame is drawn.
+  std::string all;
+  for (int f = 0; f < 80; ++f) all += std::string(f ? " " : "") + "draw " + std::to_string(f);
+  EXPECT_EQ(StepsOf(false, 1, true), all);
+}
+
 // ---------------------------------------------------------------- streams
 
 struct StreamCase {
