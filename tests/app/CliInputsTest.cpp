@@ -3,8 +3,13 @@
 // and odd bytes, results that are links, devices or very long names, names
 // with control bytes in messages.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <thread>
 
 #include "AppTestUtil.h"
 #include "TestUtil.h"
@@ -178,6 +183,100 @@ TEST_F(CliInputs, SkipUnreadableLeavesOutWhatCannotBeRead) {
   EXPECT_EQ(r.Err.rfind("slideshow: warning: Left out: ", 0), 0u) << r.Err;
   EXPECT_NE(r.Err.find("broken.png"), std::string::npos) << r.Err;
   EXPECT_EQ(r.Out.rfind("Wrote x.swf: 2 images, 12 seconds, ", 0), 0u) << r.Out;
+}
+
+// A grey PNG of side x side pixels, all black: a small file that decodes to
+// side * side bytes.
+void WriteBlackPng(const std::string& file, uint32_t side) {
+  Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  auto chunk = [&png](const char* type, const Bytes& data) {
+    Bytes c(type, type + 4);
+    c.insert(c.end(), data.begin(), data.end());
+    for (int k = 3; k >= 0; --k) png.push_back(static_cast<uint8_t>(data.size() >> (8 * k)));
+    png.insert(png.end(), c.begin(), c.end());
+    const uLong crc = crc32(0, c.data(), static_cast<uInt>(c.size()));
+    for (int k = 3; k >= 0; --k) png.push_back(static_cast<uint8_t>(crc >> (8 * k)));
+  };
+  Bytes ihdr;
+  for (uint32_t v : {side, side})
+    for (int k = 3; k >= 0; --k) ihdr.push_back(static_cast<uint8_t>(v >> (8 * k)));
+  ihdr.insert(ihdr.end(), {8, 0, 0, 0, 0});  // 8-bit grey
+  chunk("IHDR", ihdr);
+  z_stream z{};
+  deflateInit(&z, 1);
+  const Bytes row(side + 1, 0);
+  Bytes idat, out(1 << 16);
+  for (uint32_t y = 0; y <= side; ++y) {
+    z.next_in = const_cast<Bytef*>(row.data());
+    z.avail_in = y < side ? static_cast<uInt>(row.size()) : 0;
+    const int flush = y < side ? Z_NO_FLUSH : Z_FINISH;
+    do {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      deflate(&z, flush);
+      idat.insert(idat.end(), out.begin(), out.begin() + (out.size() - z.avail_out));
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  chunk("IDAT", idat);
+  chunk("IEND", {});
+  WriteFileBytes(file, png);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST_F(CliInputs, RunningOutOfMemoryNamesTheImage) {
+  // 400 million pixels in a file of under 2 MB, with 300 MB of address
+  // space for the whole program.
+  WriteBlackPng(dir / "bomb.png", 20000);
+  WriteFileText(dir / "x.swf", "old result");
+  const std::string cmd = "ulimit -v 300000; cd " + Quote(dir.Path()) + " && " +
+                          Quote(std::string(BINARY_DIR) + "/slideshow") +
+                          " build -o x.swf a.bmp bomb.png 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string err;
+  char buf[512];
+  while (fgets(buf, sizeof buf, p)) err += buf;
+  const int status = pclose(p);
+  EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+  EXPECT_NE(err.find("bomb.png"), std::string::npos) << err;
+  EXPECT_NE(err.find("memory"), std::string::npos) << err;
+  EXPECT_EQ(ReadFileBytes(dir / "x.swf"), StringBytes("old result"));
+}
+#endif
+
+TEST_F(CliInputs, AnInterruptedBuildLeavesNoTemporaryFile) {
+  for (int i = 0; i < 40; ++i) WriteBmp(dir / ("p" + std::to_string(i) + ".bmp"), 1200, 900);
+  WriteFileText(dir / "x.swf", "old result");
+  const std::size_t files = FolderNames(dir.Path()).size();
+  for (const int sig : {SIGINT, SIGTERM}) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (chdir(dir.Path().c_str()) != 0) _exit(99);
+      const std::string program = std::string(BINARY_DIR) + "/slideshow";
+      std::vector<std::string> args = {program, "build", "-j", "1", "-o", "x.swf"};
+      for (int i = 0; i < 40; ++i) args.push_back("p" + std::to_string(i) + ".bmp");
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(98);
+    }
+    // Wait until the temporary file is there, then interrupt.
+    bool started = false;
+    for (int k = 0; k < 400 && !started; ++k) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      started = FolderNames(dir.Path()).size() > files;
+    }
+    kill(pid, sig);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_EQ(FolderNames(dir.Path()).size(), files) << "a temporary file was left";
+    EXPECT_EQ(ReadFileBytes(dir / "x.swf"), StringBytes("old result"));
+  }
 }
 
 }  // namespace

@@ -111,6 +111,48 @@ TEST_F(ShowBuild, EachBitmapComesInTheFrameThatFirstShowsIt) {
             "RemoveObject2 PlaceObject2 ShowFrame×20 DoAction ShowFrame×1 End");
 }
 
+// The placement tags of a movie, whole (header and body), each with the
+// number of the frame it stands in (from 0).
+std::vector<std::string> PlacementsByFrame(const std::string& file) {
+  const Bytes bytes = ReadFileBytes(file);
+  std::vector<std::string> out;
+  int frame = 0;
+  for (const SwfTagLine& t : InspectSwf(bytes, file).Tags) {
+    if (t.Code == tag::ShowFrame) ++frame;
+    if (t.Code != tag::PlaceObject2 && t.Code != tag::RemoveObject2) continue;
+    const auto at = bytes.begin() + t.Offset;
+    out.push_back(std::to_string(frame) + ": " + ToHex(Bytes(at, at + 2 + t.Length)));
+  }
+  return out;
+}
+
+TEST_F(ShowBuild, FadesAreWrittenAsRisingAlphaThenADepthSwap) {
+  WritePng(dir / "a.png", 32, 32, 0x10);
+  WritePng(dir / "b.png", 32, 32, 0x90);
+  SlideShowSettings s = To("fade.swf");
+  s.WidthText = s.HeightText = "32";
+  s.FadeSeconds = 0.15;  // 3 frames
+  BuildSlideShow({Row(dir / "a.png"), Row(dir / "b.png")}, s);
+  // Scale 1.0 (18-bit fields: C9 00 00 40 00 00); alpha multipliers 64, 128
+  // and 192 of 256 with the colour ones at 256 (10-bit fields).
+  EXPECT_EQ(PlacementsByFrame(dir / "fade.swf"),
+            (std::vector<std::string>{
+                // slide 1 (shape 2) at depth 1
+                "0: 8B 06 06 01 00 02 00 C9 00 00 40 00 00",
+                // slide 2 (shape 4) comes in at depth 2 over the last three frames
+                "17: 91 06 0E 02 00 04 00 C9 00 00 40 00 00 69 00 40 10 01 00",
+                "18: 89 06 09 02 00 69 00 40 10 02 00",
+                "19: 89 06 09 02 00 69 00 40 10 03 00",
+                // then stands alone at depth 1, at full strength
+                "20: 02 07 02 00",
+                "20: 8B 06 07 01 00 04 00 C9 00 00 40 00 00",
+                // the movie loops: slide 1 fades in over the last three frames
+                "38: 91 06 0E 02 00 02 00 C9 00 00 40 00 00 69 00 40 10 01 00",
+                "39: 89 06 09 02 00 69 00 40 10 02 00",
+                "40: 89 06 09 02 00 69 00 40 10 03 00",
+            }));
+}
+
 TEST_F(ShowBuild, NoLoopStopsOnTheLastFrameAndTheBackgroundIsTheStageColour) {
   WriteBmp(dir / "a.bmp", 64, 48);
   SlideShowSettings s = To("stop.swf");
