@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/WebPlayer.h"
+#include "platform/Streams.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   try {
