@@ -51,7 +51,7 @@ std::unique_ptr<TFlashImage> PrepareSlideImage(TFlashMovie* owner, const PlanSli
     image->FileName = path;
     RgbaImage small;
     {
-      const RgbaImage pixels = DecodeImagePixels(path);
+      const RgbaImage pixels = DecodeImagePixels(path, slide.BitmapWidth, slide.BitmapHeight);
       small = ScalePixels(pixels, slide.BitmapWidth, slide.BitmapHeight);
     }
     if (IsJpegFile(path)) {

@@ -240,6 +240,24 @@ TEST_F(ShowBuild, ResizeKeepsThePixelsShownAndJpegStaysJpeg) {
   }
 }
 
+TEST_F(ShowBuild, AJpegCutShortIsRefusedWhenScaledDownToo) {
+  const Bytes whole = ReadFileBytes(std::string(SOURCE_DIR) + "/examples/01_testcard.jpg");
+  WriteFileBytes(dir / "cut.jpg", Bytes(whole.begin(), whole.begin() + whole.size() * 2 / 3));
+  for (const int resize : {0, 1}) {
+    SlideShowSettings s = To("cut.swf");
+    s.WidthText = s.HeightText = "64";
+    s.Resize = resize;
+    try {
+      BuildSlideShow({Row(dir / "cut.jpg")}, s);
+      ADD_FAILURE() << "built with resize " << resize;
+    } catch (const EFlashError& e) {
+      EXPECT_NE(std::string(e.what()).find("cut.jpg"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(Exists(dir / "cut.swf")) << "resize " << resize;
+    unlink((dir / "cut.swf").c_str());
+  }
+}
+
 TEST_F(ShowBuild, EveryOptionTogetherOpensInTheStandardReaders) {
   WriteWav(dir / "tune.wav", 22050, 22050 * 3);
   SlideShowSettings s = To("all.swf");
