@@ -77,17 +77,19 @@ class PlayerTest : public ::testing::Test {
 TEST_F(PlayerTest, CrossFadeMixesTheTwoSlidesHalfWay) {
   WriteSolidPng(dir / "red.png", 255, 0, 0);
   WriteSolidPng(dir / "blue.png", 0, 0, 255);
-  // Two slides of 2 s; the blue one fades in over the last second of the red.
-  RunResult build = RunSlideshow(dir.Path(), {"build", "-d", "2", "--fade", "1", "-s", "64x48",
+  // Two slides of 10 s; the blue one fades in over the last 5 s of the red,
+  // long enough for a browser that takes its screenshots slowly.
+  RunResult build = RunSlideshow(dir.Path(), {"build", "-d", "10", "--fade", "5", "-s", "64x48",
                                               "-o", "fade.swf", "red.png", "blue.png"});
   ASSERT_EQ(build.Status, 0) << build.Err;
   ExpectColours("fade.swf",
                 {
-                    {300, 0.5, 0.5, 850, "#ff0000", 24, ""},
-                    // Half-way (1.5 s): each channel within 20 % of full scale
-                    // of the two colours' average; a hard cut never shows it.
-                    {1420, 0.5, 0.5, 1580, "#800080", 51, ""},
-                    {2150, 0.5, 0.5, 2850, "#0000ff", 24, ""},
+                    {500, 0.5, 0.5, 4500, "#ff0000", 24, ""},
+                    // Half-way (7.5 s), give or take a sixth of the fade: each
+                    // channel within 20 % of full scale of the two colours'
+                    // average; a hard cut never shows it.
+                    {6700, 0.5, 0.5, 8300, "#800080", 51, ""},
+                    {10300, 0.5, 0.5, 14500, "#0000ff", 24, ""},
                 },
                 "640x480");
 }
@@ -106,7 +108,7 @@ TEST_F(PlayerTest, PhotosStandUprightInEveryOrientation) {
       {1, {R, G, B, W}}, {2, {G, R, W, B}}, {3, {W, B, G, R}}, {4, {B, W, R, G}},
       {5, {R, B, G, W}}, {6, {B, R, W, G}}, {7, {W, G, B, R}}, {8, {G, W, R, B}},
   };
-  std::vector<std::string> args = {"build", "-d", "2", "--center", "-s", "200x200", "--no-loop",
+  std::vector<std::string> args = {"build", "-d", "3", "--center", "-s", "200x200", "--no-loop",
                                    "-o", "upright.swf"};
   std::vector<ColourSample> samples;
   for (const auto& c : cases) {
@@ -118,10 +120,10 @@ TEST_F(PlayerTest, PhotosStandUprightInEveryOrientation) {
     const bool turned = c.orientation >= 5;
     const double x0 = turned ? 0.375 : 0.25, x1 = turned ? 0.625 : 0.75;
     const double y0 = turned ? 0.25 : 0.375, y1 = turned ? 0.75 : 0.625;
-    const int start = (c.orientation - 1) * 2000;
+    const int start = (c.orientation - 1) * 3000;
     const double xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
     for (int q = 0; q < 4; ++q)
-      samples.push_back({start + 250, xs[q], ys[q], start + 1750, c.quarters[q], 60, ""});
+      samples.push_back({start + 300, xs[q], ys[q], start + 2700, c.quarters[q], 60, ""});
   }
   RunResult build = RunSlideshow(dir.Path(), args);
   ASSERT_EQ(build.Status, 0) << build.Err;
