@@ -3,6 +3,8 @@
 // transparent index of the graphic control block before that image gets
 // palette alpha 0, every other entry 255. Screen pixels outside the image
 // take the transparent index, or the background colour when there is none.
+// A file that ends inside that image, or right after its data (before the
+// next block or the trailer), is refused as truncated.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -35,6 +37,8 @@ struct GifCloser {
 };
 
 std::string GifReason(int error) {
+  // giflib's reads fail only where the data runs out.
+  if (error == D_GIF_ERR_READ_FAILED) return IMAGE_TRUNCATED;
   const char* text = GifErrorString(error);
   return text ? text : "damaged GIF data";
 }
@@ -103,6 +107,9 @@ TDecodedImage DecodeGif(const uint8_t* data, std::size_t size, const std::string
       }
     }
     if (transparent >= 0) frame.Palette[transparent].Alpha = 0;
+    // Something must follow the image: the trailer or the next block.
+    if (DGifGetRecordType(g, &type) == GIF_ERROR && g->Error == D_GIF_ERR_READ_FAILED)
+      FailImage(name, IMAGE_TRUNCATED);
 
     // The logical screen (grown to hold the frame when it claims less).
     const uint32_t screenW = static_cast<uint32_t>(std::max(g->SWidth, desc.Left + desc.Width));
