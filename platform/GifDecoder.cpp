@@ -50,7 +50,14 @@ TDecodedImage DecodeGif(const uint8_t* data, std::size_t size, const std::string
   MemoryInput input{data, size, 0};
   int error = 0;
   std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&input, ReadInput, &error));
-  if (!gif) FailImage(name, GifReason(error));
+  if (!gif) {
+    // giflib reports a screen descriptor or global colour table cut short
+    // as a missing screen descriptor.
+    const std::size_t screenEnd =
+        13 + (size > 10 && (data[10] & 0x80) ? std::size_t{3} << ((data[10] & 7) + 1) : 0);
+    if (error == D_GIF_ERR_NO_SCRN_DSCR && size < screenEnd) FailImage(name, IMAGE_TRUNCATED);
+    FailImage(name, GifReason(error));
+  }
   GifFileType* g = gif.get();
   auto fail = [&]() { FailImage(name, GifReason(g->Error)); };
 
