@@ -10,9 +10,11 @@
 // compressed data is kept.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "composer/FlashObject.h"
 #include "platform/Streams.h"
@@ -147,6 +149,11 @@ class TFlashImage : public TFlashIDObject {
 // FF D8, ends first, or has no such frame (progressive, arithmetic-coded and
 // lossless JPEG). Every step moves forward, so any input ends.
 bool ReadJpegFrameSize(TStream& stream, uint16_t& width, uint16_t& height);
+
+// Compresses bytes as one zlib stream with libdeflate, the compressor (and
+// level) of the lossless bitmap data; throws EFlashError naming fileName.
+std::vector<uint8_t> CompressForBitmapTag(const uint8_t* data, std::size_t size,
+                                          const std::string& fileName);
 
 // What a forward walk over a JPEG stream finds.
 struct TJpegLayout {

@@ -39,35 +39,39 @@ inline unsigned To5Bits(unsigned v, unsigned bits) {
   return max ? (v * 31 + max / 2) / max : 0;
 }
 
-// Compresses size bytes as one zlib stream into a memory stream. The input
-// is freed (input.reset()) as soon as it is compressed, before the output is
-// copied to its stream, so that the two are never held at their full sizes
-// at once with the copy.
-std::unique_ptr<TMemoryStream> Compress(TPixelBuffer& input, std::size_t size,
-                                        const std::string& fileName) {
-  auto fail = [&]() -> std::unique_ptr<TMemoryStream> {
-    throw EFlashError("Cannot compress the pixels of image \"" + fileName + "\"");
-  };
+[[noreturn]] void CompressionFailed(const std::string& fileName) {
+  throw EFlashError("Cannot compress the pixels of image \"" + fileName + "\"");
+}
+
+// Compresses size bytes as one zlib stream into packed (malloc'd, not a
+// vector: only the pages the compressed bytes reach are ever touched);
+// returns the compressed size.
+std::size_t Deflate(const uint8_t* data, std::size_t size, TPixelBuffer& packed,
+                    const std::string& fileName) {
   struct CompressorFree {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
   };
   std::unique_ptr<libdeflate_compressor, CompressorFree> c(
       libdeflate_alloc_compressor(kDeflateLevel));
-  if (!c) return fail();
+  if (!c) CompressionFailed(fileName);
   const std::size_t bound = libdeflate_zlib_compress_bound(c.get(), size);
-  // malloc, not a vector: only the pages the compressed bytes reach are
-  // ever touched.
-  TPixelBuffer packed(static_cast<uint8_t*>(std::malloc(bound ? bound : 1)));
-  if (!packed) return fail();
-  const std::size_t n = libdeflate_zlib_compress(c.get(), input.get(), size, packed.get(), bound);
-  input.reset();
-  if (n == 0) return fail();
-  std::vector<uint8_t> bytes(packed.get(), packed.get() + n);
-  packed.reset();
-  return std::make_unique<TMemoryStream>(std::move(bytes));
+  packed.reset(static_cast<uint8_t*>(std::malloc(bound ? bound : 1)));
+  if (!packed) CompressionFailed(fileName);
+  static const uint8_t none = 0;
+  const std::size_t n =
+      libdeflate_zlib_compress(c.get(), size ? data : &none, size, packed.get(), bound);
+  if (n == 0) CompressionFailed(fileName);
+  return n;
 }
 
 }  // namespace
+
+std::vector<uint8_t> CompressForBitmapTag(const uint8_t* data, std::size_t size,
+                                          const std::string& fileName) {
+  TPixelBuffer packed;
+  const std::size_t n = Deflate(data, size, packed, fileName);
+  return std::vector<uint8_t>(packed.get(), packed.get() + n);
+}
 
 void TFlashImage::LoadFromBitmapStream(TStream& stream) {
   SetData(nullptr);
@@ -386,15 +390,15 @@ void TFlashImage::BuildLosslessData() {
     }
     pixels = BuildLosslessPixels(r, layout, FileName, size);
   }
-  // Nothing but the compressed data stays.
+  // Nothing but the compressed data stays: the pixels are freed as soon as
+  // they are compressed, before the compressed bytes are copied to their
+  // stream. (An image without pixels writes a complete, empty stream.)
   reader_.reset();
-  if (!pixels) {
-    // An image without pixels still writes a complete (empty) stream.
-    pixels.reset(static_cast<uint8_t*>(std::malloc(1)));
-    if (!pixels) throw EFlashError("Out of memory for the bitmap of image \"" + FileName + "\"");
-    size = 0;
-  }
-  std::unique_ptr<TMemoryStream> out = Compress(pixels, size, FileName);
+  TPixelBuffer packed;
+  const std::size_t n = Deflate(pixels.get(), size, packed, FileName);
+  pixels.reset();
+  auto out = std::make_unique<TMemoryStream>(std::vector<uint8_t>(packed.get(), packed.get() + n));
+  packed.reset();
   out->SetPosition(0);
   SetData(std::move(out));
   DataState = StateLossless;

@@ -173,6 +173,20 @@ TEST(ImageLosslessWide, OnlyTheCompressedDataStaysAfterTheBuild) {
   }
 }
 
+TEST(ImageLosslessWide, CompressedBytesInflateBack) {
+  Bytes pattern(1 << 20);
+  for (std::size_t i = 0; i < pattern.size(); ++i)
+    pattern[i] = static_cast<uint8_t>((i * 2654435761u) >> 24 & (i % 7 ? 0xFF : 0x0F));
+  const Bytes cases[] = {{}, Hex("00"), Bytes(100000, 0xAB), pattern};
+  for (const Bytes& c : cases) {
+    const Bytes packed = CompressForBitmapTag(c.data(), c.size(), "bytes");
+    EXPECT_EQ(packed.at(0) & 0x0F, 8) << c.size() << " bytes: a zlib stream";
+    const Bytes back = Inflate(packed);
+    ASSERT_EQ(back.size(), c.size());
+    EXPECT_TRUE(back == c) << c.size() << " bytes";
+  }
+}
+
 TEST(ImageLosslessWide, ImageWithoutPixelsWritesAnEmptyStream) {
   TFlashImage image(nullptr);
   image.SetCharacterId(1);
