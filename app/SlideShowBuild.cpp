@@ -5,21 +5,29 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
+#include "app/ShowMusic.h"
+#include "app/ShowSwf.h"
+#include "app/ShowVideo.h"
+#include "app/SlideImages.h"
 #include "composer/FlashObjects.h"
+#include "output/SWFFileWriter.h"
+#include "platform/ImageMeta.h"
 #include "platform/ImageSize.h"
+#include "platform/OutputFile.h"
 
 namespace {
 
-// The stage limits of the window's spin fields.
-constexpr int32_t MinStageSize = 32;
-constexpr int32_t MaxStageSize = 10000;
 // The file's frame count is 16 bits.
 constexpr int64_t MaxFrameCount = 65535;
 // Character IDs are 16 bits and 0 is not used: two per row (bitmap, shape).
 constexpr std::size_t MaxRows = 32767;
+// The SWF header's file length is 32 bits.
+constexpr uint64_t MaxFileLength = 0xFFFFFFFFull;
 
 // Decimal text to an integer: an optional sign and digits, nothing else.
 int32_t ToInteger(const std::string& text, const std::string& what) {
@@ -44,50 +52,26 @@ int32_t StageSize(const std::string& text, const std::string& what) {
   return v;
 }
 
-// "54 minutes 36 seconds" and the like.
-std::string Duration(double seconds) {
-  const int64_t whole = static_cast<int64_t>(seconds);
-  const int64_t h = whole / 3600, m = whole / 60 % 60, s = whole % 60;
-  std::string out;
-  if (h) out += std::to_string(h) + (h == 1 ? " hour " : " hours ");
-  if (h || m) out += std::to_string(m) + (m == 1 ? " minute " : " minutes ");
-  out += std::to_string(s) + (s == 1 ? " second" : " seconds");
-  return out;
-}
-
-// A guess at the body's size, so that it is not copied again and again as it
-// grows: JPEG data goes in as it is, and the other kinds are rarely much
-// larger than their files. Only a hint, and kept to a sane amount.
-std::size_t BodySizeHint(const std::vector<ImageRow>& rows, int64_t frames) {
-  constexpr uint64_t cap = uint64_t{1} << 30;
-  uint64_t total = 64 + 2 * static_cast<uint64_t>(frames);
-  for (const ImageRow& row : rows) {
-    struct stat st {};
-    if (stat(row.FullPath().c_str(), &st) == 0 && st.st_size > 0)
-      total += static_cast<uint64_t>(st.st_size) + 256;
-    if (total > cap) return cap;
+bool EndsWith(const std::string& s, const std::string& tail) {
+  if (s.size() < tail.size()) return false;
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    char c = s[s.size() - tail.size() + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != tail[i]) return false;
   }
-  return static_cast<std::size_t>(total);
+  return true;
 }
 
-// The music step: the file (WAV or MP3) becomes the movie's stream sound,
-// looping until the last frame. Files SWF cannot play (another sample rate,
-// another format) are refused with a message that names them.
-void AddMusic(TFlashMovie& movie, const std::string& musicFile) {
-  SetMovieMusic(movie, musicFile);
-}
-
-// Reports overall progress: loading the rows takes the first half, writing
-// the body up to 90, a built body is 95 and the saved file 100. Only rising
-// values are passed on.
+// Reports overall progress, only rising values.
 class ProgressReport {
  public:
   explicit ProgressReport(const BuildProgress& progress) : progress_(progress) {}
-  void Rows(std::size_t done, std::size_t total) {
-    Report(total ? static_cast<int>(50 * done / total) : 50);
+  void Measured(std::size_t done, std::size_t total) {
+    Report(total ? static_cast<int>(5 * done / total) : 5);
   }
-  void Body(int percent) { Report(50 + std::clamp(percent, 0, 100) * 40 / 100); }
-  void BodyBuilt() { Report(95); }
+  void Written(std::size_t done, std::size_t total) {
+    Report(total ? 5 + static_cast<int>(94 * done / total) : 99);
+  }
   void Saved() { Report(100); }
 
  private:
@@ -99,6 +83,98 @@ class ProgressReport {
   const BuildProgress& progress_;
   int last_ = -1;
 };
+
+void CheckCancel(const BuildHooks& hooks) {
+  if (hooks.Cancel && hooks.Cancel->load()) throw EBuildCancelled();
+}
+
+// The frames of each row, checked against the movie's limits.
+std::vector<int32_t> RowFrames(const std::vector<ImageRow>& rows, int framesPerSecond) {
+  std::vector<int32_t> frames;
+  frames.reserve(rows.size());
+  int64_t total = 1;  // the extra frame at the end
+  for (const ImageRow& row : rows) {
+    const int32_t delay = ToInteger(row.DelayText, "Delay of " + row.FullPath());
+    if (delay < 0)
+      throw EFlashError("Delay of " + row.FullPath() + ": " + std::to_string(delay) +
+                        " seconds is negative");
+    frames.push_back(FramesForDelay(static_cast<float>(delay), framesPerSecond));
+    total += frames.back();
+  }
+  if (total > MaxFrameCount)
+    throw EFlashError("The slide show is too long: " + std::to_string(total) + " frames at " +
+                      std::to_string(framesPerSecond) +
+                      " frames per second; a movie holds at most " +
+                      std::to_string(MaxFrameCount) + " frames, which is " +
+                      DurationText(static_cast<double>(MaxFrameCount) / framesPerSecond) +
+                      " in all");
+  return frames;
+}
+
+// A JPEG kept as it is goes into the movie whole, so its file's size is a
+// lower bound of what the movie holds: a show whose JPEGs alone pass the
+// header's 32-bit file length is refused before anything is written.
+void CheckMovieSize(const ShowPlan& plan) {
+  uint64_t known = 0;
+  for (const PlanSlide& s : plan.Slides) {
+    if (s.Resized()) continue;
+    const std::string ext = ExtractFileExt(s.Image.Path);
+    if (!EndsWith(ext, ".jpg") && !EndsWith(ext, ".jpeg")) continue;
+    struct stat st {};
+    if (stat(s.Image.Path.c_str(), &st) == 0 && st.st_size > 0)
+      known += static_cast<uint64_t>(st.st_size) + 12;
+  }
+  if (known > MaxFileLength)
+    throw EFlashError("The movie would be larger than 4 GiB: its JPEG images alone take " +
+                      SizeText(known) + " (" + std::to_string(known) +
+                      " bytes), and an SWF file holds at most 4,294,967,295 bytes");
+}
+
+uint64_t FileSize(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+// Writes the plan as an SWF movie into settings.ResultFile.
+void WriteSwf(const ShowPlan& plan, const SlideShowSettings& settings, ProgressReport& report,
+              const BuildHooks& hooks) {
+  const PlanOptions& o = plan.Options;
+  // The stage is given in twips; from then on coordinates are pixels.
+  TFlashMovie movie(0, 0, o.StageWidth * 20, o.StageHeight * 20,
+                    static_cast<float>(o.FramesPerSecond), false);
+  movie.SetVersion(6);
+  movie.SetUnitsInPixels(true);
+  TSWFRGB& background = movie.BackgroundColor();
+  background.R = static_cast<uint8_t>(o.Background >> 16);
+  background.G = static_cast<uint8_t>(o.Background >> 8);
+  background.B = static_cast<uint8_t>(o.Background);
+  if (!settings.MusicFile.empty())
+    AddShowMusic(movie, settings.MusicFile, [&hooks] { CheckCancel(hooks); });
+  CheckMovieSize(plan);
+  CheckCancel(hooks);
+
+  TOutputFile out(settings.ResultFile);
+  TSWFFileWriter file(movie, out.Stream(), static_cast<uint16_t>(plan.FrameCount));
+  TBitsEngine be(file.Body());
+  movie.BeginBody(be);
+  {
+    SlideImagePool pool(plan, &movie, settings.Quality, settings.Jobs, hooks.Cancel);
+    ShowSwfWriter writer(plan, movie, [&pool](std::size_t i) { return pool.Take(i); });
+    const std::size_t n = plan.Slides.size();
+    if (n == 0) writer.AddEmptyShow();
+    for (std::size_t i = 0; i < n; ++i) {
+      CheckCancel(hooks);
+      writer.AddSlide(i);
+      movie.WriteObjects(be);
+      report.Written(i + 1, n);
+    }
+  }
+  movie.WriteObjects(be);
+  movie.EndBody(be);
+  file.Finish();
+  CheckCancel(hooks);
+  out.Commit();
+}
 
 }  // namespace
 
@@ -114,89 +190,123 @@ int32_t FramesForDelay(float delay, int framesPerSecond) {
   return frames == 0 ? 1 : frames;
 }
 
-void BuildSlideShow(const std::vector<ImageRow>& rows, const SlideShowSettings& settings,
-                    const ImageMeasurer& measurer, const BuildProgress& progress) {
-  ProgressReport report(progress);
-  const ImageMeasurer measure =
-      measurer ? measurer : [](const std::string& path) { return ReadImageSize(path); };
+std::string DurationText(double seconds) {
+  const int64_t whole = static_cast<int64_t>(std::llround(std::max(0.0, seconds)));
+  const int64_t h = whole / 3600, m = whole / 60 % 60, s = whole % 60;
+  std::string out;
+  if (h) out += std::to_string(h) + (h == 1 ? " hour " : " hours ");
+  if (h || m) out += std::to_string(m) + (m == 1 ? " minute " : " minutes ");
+  out += std::to_string(s) + (s == 1 ? " second" : " seconds");
+  return out;
+}
 
-  // Every text is converted, and the length checked, before any image is
-  // read or any file written.
-  const int32_t width = StageSize(settings.WidthText, "Stage width");
-  const int32_t height = StageSize(settings.HeightText, "Stage height");
+std::string SizeText(uint64_t bytes) {
+  char buf[32];
+  if (bytes < 1000) {
+    std::snprintf(buf, sizeof buf, "%llu bytes", static_cast<unsigned long long>(bytes));
+  } else if (bytes < 1000 * 1000) {
+    std::snprintf(buf, sizeof buf, "%.0f KB", bytes / 1e3);
+  } else if (bytes < 1000ull * 1000 * 1000) {
+    std::snprintf(buf, sizeof buf, "%.1f MB", bytes / 1e6);
+  } else {
+    std::snprintf(buf, sizeof buf, "%.2f GB", bytes / 1e9);
+  }
+  return buf;
+}
+
+PlanOptions PlanOptionsOf(const SlideShowSettings& settings) {
+  PlanOptions o;
+  o.StageWidth = StageSize(settings.WidthText, "Stage width");
+  o.StageHeight = StageSize(settings.HeightText, "Stage height");
   if (settings.FramesPerSecond < 1 || settings.FramesPerSecond > 255)
     throw EFlashError("Frame rate " + std::to_string(settings.FramesPerSecond) +
                       " is out of range (1..255)");
-  std::vector<int32_t> frames;
-  frames.reserve(rows.size());
-  int64_t total = 1;  // the extra frame at the end
-  for (const ImageRow& row : rows) {
-    const int32_t delay = ToInteger(row.DelayText, "Delay of " + row.FullPath());
-    if (delay < 0)
-      throw EFlashError("Delay of " + row.FullPath() + ": " + std::to_string(delay) +
-                        " seconds is negative");
-    frames.push_back(FramesForDelay(static_cast<float>(delay), settings.FramesPerSecond));
-    total += frames.back();
-  }
-  if (total > MaxFrameCount)
-    throw EFlashError(
-        "The slide show is too long: " + std::to_string(total) + " frames at " +
-        std::to_string(settings.FramesPerSecond) + " frames per second; a movie holds at most " +
-        std::to_string(MaxFrameCount) + " frames, which is " +
-        Duration(static_cast<double>(MaxFrameCount) / settings.FramesPerSecond) + " in all");
+  o.FramesPerSecond = settings.FramesPerSecond;
+  o.Background = settings.Background & 0xFFFFFFu;
+  o.Center = settings.Center;
+  o.NoEnlarge = settings.NoEnlarge;
+  o.Resize = std::clamp(settings.Resize, 0, 2);
+  o.Loop = settings.Loop;
+  o.FadeSeconds = std::clamp(settings.FadeSeconds, 0.0, MaxFadeSeconds);
+  o.Motion = settings.Motion;
+  return o;
+}
 
-  // Each row takes two character IDs, which are 16 bits. Only rows of a
-  // delay of 0 (one frame each) can come this far.
+ShowPlan PlanSlideShow(const std::vector<ImageRow>& rows, const SlideShowSettings& settings,
+                       const ImageMeasurer& measurer, const BuildHooks& hooks,
+                       std::vector<std::string>* skipped) {
+  // Every text is converted, and the length checked, before any image is
+  // read or any file written.
+  const PlanOptions options = PlanOptionsOf(settings);
+  const std::vector<int32_t> rowFrames = RowFrames(rows, options.FramesPerSecond);
+  // Each row takes two character IDs, which are 16 bits.
   if (rows.size() > MaxRows)
     throw EFlashError("The slide show has too many images: " + std::to_string(rows.size()) +
                       "; a movie holds at most " + std::to_string(MaxRows));
 
-  // The stage is given in twips; from then on coordinates are pixels.
-  TFlashMovie movie(0, 0, width * 20, height * 20, static_cast<float>(settings.FramesPerSecond),
-                    false);
-  movie.SetVersion(6);
-  movie.SetUnitsInPixels(true);
-  TSWFRGB& background = movie.BackgroundColor();
-  background.R = 0;
-  background.G = 0;
-  background.B = 0;
-  if (!settings.MusicFile.empty()) AddMusic(movie, settings.MusicFile);
-
-  // One bitmap and one rectangle shape per row, even for repeated files.
+  std::vector<PlanImage> images;
+  std::vector<int32_t> frames;
+  images.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const std::string path = rows[i].FullPath();
+    CheckCancel(hooks);
+    PlanImage image;
+    image.Path = rows[i].FullPath();
     try {
-      movie.NewImageShape(path);
+      const auto [w, h] = measurer ? measurer(image.Path) : ReadImageSize(image.Path);
+      if (w <= 0 || h <= 0)
+        throw EFlashError(image.Path + ": the image reports a size of " + std::to_string(w) +
+                          " x " + std::to_string(h) + " pixels");
+      image.Width = w;
+      image.Height = h;
+      image.Orientation = ReadImageMeta(image.Path).Orientation;
+    } catch (const EBuildCancelled&) {
+      throw;
     } catch (const EFlashError& e) {
-      if (std::string(e.what()).find(path) != std::string::npos) throw;
-      throw EFlashError(path + ": " + e.what());
+      if (!settings.SkipUnreadable) throw;
+      if (hooks.Warning) hooks.Warning(std::string("Left out: ") + e.what());
+      if (skipped) skipped->push_back(image.Path);
+      continue;
     }
-    report.Rows(i + 1, rows.size());
+    images.push_back(std::move(image));
+    frames.push_back(rowFrames[i]);
   }
+  return MakeShowPlan(options, images, frames);
+}
 
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const std::string path = rows[i].FullPath();
-    TFlashShape* shape = movie.Shapes().Item(static_cast<uint16_t>(i));
-    TFlashPlaceObject* placement = movie.NewPlacement(shape, 1);
-    if (i > 0) placement->SetReplace(true);
-    const auto [w, h] = measure(path);
-    if (w <= 0 || h <= 0)
-      throw EFlashError(path + ": the image reports a size of " + std::to_string(w) + " x " +
-                        std::to_string(h) + " pixels");
-    const long double rW = static_cast<long double>(width) / w;
-    const long double rH = static_cast<long double>(height) / h;
-    const long double s = rW >= rH ? rH : rW;
-    placement->SetScale(static_cast<float>(s), static_cast<float>(s));
-    movie.AddFrames(static_cast<uint16_t>(frames[i]));
+BuildReport BuildSlideShow(const std::vector<ImageRow>& rows, const SlideShowSettings& settings,
+                           const ImageMeasurer& measurer, const BuildProgress& progress,
+                           const BuildHooks& hooks) {
+  ProgressReport report(progress);
+  BuildReport result;
+  result.ResultFile = settings.ResultFile;
+  std::vector<ImageRow> remaining = rows;
+  for (;;) {
+    ShowPlan plan = PlanSlideShow(remaining, settings, measurer, hooks, &result.Skipped);
+    report.Measured(1, 1);
+    if (!rows.empty() && plan.Slides.empty())
+      throw EFlashError("None of the " + std::to_string(rows.size()) + " images could be read");
+    try {
+      if (IsVideoFile(settings.ResultFile))
+        WriteShowVideo(plan, settings,
+                       [&report](int percent) { report.Written(static_cast<std::size_t>(percent), 100); },
+                       hooks);
+      else
+        WriteSwf(plan, settings, report, hooks);
+    } catch (const ESlideImageError& e) {
+      // An image that could be measured but not read: with SkipUnreadable it
+      // is left out and the show is built again without it.
+      if (!settings.SkipUnreadable) throw;
+      if (hooks.Warning) hooks.Warning(std::string("Left out: ") + e.what());
+      result.Skipped.push_back(e.Path);
+      remaining.erase(std::remove_if(remaining.begin(), remaining.end(),
+                                     [&e](const ImageRow& r) { return r.FullPath() == e.Path; }),
+                      remaining.end());
+      continue;
+    }
+    report.Saved();
+    result.Images = plan.Slides.size();
+    result.Seconds = plan.Seconds();
+    result.Bytes = FileSize(settings.ResultFile);
+    return result;
   }
-  movie.AddFrames(1);
-
-  movie.OnProgress = [&report](TBasedSWFStream&, int percent, int kind) {
-    if (kind == ProgressBuild) report.Body(percent);
-  };
-  movie.BodyStream().Reserve(BodySizeHint(rows, total));
-  movie.BuildBody();
-  report.BodyBuilt();
-  movie.SaveToFile(settings.ResultFile);
-  report.Saved();
 }

@@ -370,7 +370,13 @@ TFlashSound& SetMovieMusic(TFlashMovie& movie, const std::string& fileName) {
   if (ext != ".WAV" && ext != ".MP3")
     throw EFlashError("The sound file " + quoted + " is not a WAV or MP3 file");
 
-  auto reader = std::make_unique<TWaveReader>(fileName);
+  return SetMovieMusicReader(movie, fileName, std::make_unique<TWaveReader>(fileName));
+}
+
+TFlashSound& SetMovieMusicReader(TFlashMovie& movie, const std::string& name,
+                                 std::unique_ptr<TWaveReader> reader) {
+  if (!reader) throw EFlashError("The sound file \"" + name + "\" holds no sound data");
+  const std::string quoted = "\"" + name + "\"";
   const TWaveReader& r = *reader;
   auto refuse = [&](const std::string& why) {
     throw EFlashError("The sound file " + quoted + " " + why);
@@ -399,12 +405,20 @@ TFlashSound& SetMovieMusic(TFlashMovie& movie, const std::string& fileName) {
   if (r.Channels != 1 && r.Channels != 2)
     refuse("has " + std::to_string(r.Channels) + " channels; Flash movies play mono or stereo");
   if (!r.Stream() || r.DataSize == 0) refuse("holds no sound data");
-  CheckSWFSoundRate(fileName, r.SampleRate);
+  CheckSWFSoundRate(name, r.SampleRate);
 
   TFlashSound& sound = movie.StreamSound();
-  sound.FileName = fileName;
+  sound.FileName = name;
   sound.SetReader(std::move(reader));
   sound.TakeReaderParams();
   sound.Loop = true;
   return sound;
+}
+
+TFlashSound& SetMovieMusicMP3(TFlashMovie& movie, const std::string& name,
+                              std::unique_ptr<TMemoryStream> mp3) {
+  auto reader = std::make_unique<TWaveReader>();
+  reader->FileName = name;
+  if (mp3) reader->OpenMP3(std::move(mp3));
+  return SetMovieMusicReader(movie, name, std::move(reader));
 }

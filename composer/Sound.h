@@ -3,9 +3,9 @@
 // the whole sound) or as the movie's stream sound (it fills the
 // SoundStreamHead2 tag the movie writes before the first frame, then writes
 // one SoundStreamBlock per ShowFrame so that the sound plays in step with
-// the frames). The data comes from a TWaveReader over a WAV or MP3 file; the
-// sound decides the SWF sound format, cuts the data into per-frame pieces and
-// keeps MP3 blocks in step with the frame rate.
+// the frames). The data comes from a TWaveReader over a WAV or MP3 file (or
+// MP3 data held in memory); the sound decides the SWF sound format, cuts the
+// data into per-frame pieces and keeps MP3 blocks in step with the frame rate.
 #pragma once
 
 #include <cstdint>
@@ -133,3 +133,13 @@ void CheckSWFSoundRate(const std::string& fileName, uint32_t rate);
 // can carry (8- or 16-bit PCM, Microsoft ADPCM or MP3, one or two channels),
 // and one whose sample rate SWF does not play.
 TFlashSound& SetMovieMusic(TFlashMovie& movie, const std::string& fileName);
+// The same checks and the same result for a sound the caller has opened: a
+// reader over a file opened in its own way, or over data held in memory.
+// name stands for the sound in messages and becomes the sound's FileName.
+TFlashSound& SetMovieMusicReader(TFlashMovie& movie, const std::string& name,
+                                 std::unique_ptr<TWaveReader> reader);
+// Makes MP3 data held in memory (laid out as an MP3 file: frames, with or
+// without tags) the movie's looping stream sound; the sound keeps the data.
+// name stands for it in messages.
+TFlashSound& SetMovieMusicMP3(TFlashMovie& movie, const std::string& name,
+                              std::unique_ptr<TMemoryStream> mp3);

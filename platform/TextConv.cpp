@@ -70,3 +70,35 @@ std::string Utf8ToAnsi(const std::string& utf8) {
   }
   return out;
 }
+
+std::string PrintableText(const std::string& text) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c != 0x7F) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    switch (c) {
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case 0x1B:
+        out += "\\e";
+        break;
+      default:
+        out += "\\x";
+        out += digits[c >> 4];
+        out += digits[c & 15];
+        break;
+    }
+  }
+  return out;
+}

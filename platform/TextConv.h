@@ -11,3 +11,9 @@ std::string AnsiToUtf8(const std::string& ansi);
 // UTF-8 to Windows-1252; characters 1252 cannot hold become '?'. Invalid
 // UTF-8 bytes are taken as Windows-1252 bytes themselves.
 std::string Utf8ToAnsi(const std::string& utf8);
+
+// Text for a one-line message on a terminal: control bytes (newline, tab,
+// escape, DEL and the rest below 0x20) become C-style escapes ("\n", "\t",
+// "\e", "\x7F"), so that a file name holding them can neither break the
+// line nor reach the terminal as a control sequence. Other bytes stay.
+std::string PrintableText(const std::string& text);

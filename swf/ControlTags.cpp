@@ -23,6 +23,29 @@ void TSWFSetBackgroundColor::WriteBody(TBitsEngine& be) {
   be.WriteRGB(Color.AsColor());
 }
 
+// ---------------------------------------------------------------- RemoveObject2
+
+TSWFRemoveObject2::TSWFRemoveObject2() {
+  TagCode = tag::RemoveObject2;
+}
+
+TSWFRemoveObject2::TSWFRemoveObject2(uint16_t depth) : TSWFRemoveObject2() {
+  Depth = depth;
+}
+
+void TSWFRemoveObject2::Assign(const TBasedSWFObject& source) {
+  TSWFObject::Assign(source);
+  if (auto* s = dynamic_cast<const TSWFRemoveObject2*>(&source)) Depth = s->Depth;
+}
+
+void TSWFRemoveObject2::ReadBody(TBitsEngine& be) {
+  Depth = be.ReadUI16();
+}
+
+void TSWFRemoveObject2::WriteBody(TBitsEngine& be) {
+  be.WriteUI16(Depth);
+}
+
 // ---------------------------------------------------------------- FrameLabel
 
 TSWFFrameLabel::TSWFFrameLabel() {

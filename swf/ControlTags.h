@@ -1,5 +1,5 @@
 // The small control tags: background colour, frame label, protection, file
-// attributes, metadata and show-frame.
+// attributes, metadata, show-frame and the removal of a depth.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,20 @@ class TSWFSetBackgroundColor : public TSWFObject {
   TSWFRGB Color;  // black until set
 
   void Assign(const TBasedSWFObject& source) override;
+  void ReadBody(TBitsEngine& be) override;
+  void WriteBody(TBitsEngine& be) override;
+};
+
+// RemoveObject2 (28): takes whatever stands at a depth off the display list.
+class TSWFRemoveObject2 : public TSWFObject {
+ public:
+  TSWFRemoveObject2();
+  explicit TSWFRemoveObject2(uint16_t depth);
+
+  uint16_t Depth = 0;
+
+  void Assign(const TBasedSWFObject& source) override;
+  uint8_t RequiredVersion() const override { return 3; }
   void ReadBody(TBitsEngine& be) override;
   void WriteBody(TBitsEngine& be) override;
 };

@@ -1,11 +1,15 @@
-// slideshow build: options, the progress bar and opening the result.
+// slideshow build: options, the progress bar, the summary line and opening
+// the result.
 #include <spawn.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/ShowFile.h"
 #include "app/SlideShowBuild.h"
 #include "app/cli/Cli.h"
 #include "platform/Streams.h"
@@ -18,35 +22,31 @@ struct BuildOptions {
   SlideShowSettings Settings;
   std::vector<ImageRow> Rows;
   bool Open = false;
+  bool InputsGiven = false;
 };
 
-// "1024x768": both 32..10000, as the window's stage fields allow.
-void ParseSize(const std::string& text, SlideShowSettings& settings) {
-  const std::string bad =
-      "invalid size '" + text + "' (WxH expected, each from 32 to 10000 pixels)";
-  const std::size_t x = text.find_first_of("xX");
-  if (x == std::string::npos) throw EUsageError(bad);
-  const std::string w = text.substr(0, x), h = text.substr(x + 1);
-  for (const std::string& part : {w, h}) {
-    if (part.empty() || part.size() > 5 ||
-        part.find_first_not_of("0123456789") != std::string::npos)
-      throw EUsageError(bad);
-    const int v = std::stoi(part);
-    if (v < 32 || v > 10000) throw EUsageError(bad);
-  }
-  // The driver takes the texts as the window hands them over: plain decimals.
-  settings.WidthText = std::to_string(std::stoi(w));
-  settings.HeightText = std::to_string(std::stoi(h));
+// The short options and the long names the command line adds to the show's
+// own options.
+std::string LongName(const std::string& flag) {
+  if (flag == "-o") return "output";
+  if (flag == "-s") return "size";
+  if (flag == "-d") return "delay";
+  if (flag == "-j") return "jobs";
+  return flag.size() > 2 && flag.compare(0, 2, "--") == 0 ? flag.substr(2) : "";
 }
 
 BuildOptions ParseBuildArgs(const std::vector<std::string>& args, bool& help) {
   BuildOptions o;
-  int delay = 6;
+  int delay = DefaultDelaySeconds;
   bool optionsEnd = false;
+  // Flags override the directives of list files, wherever they stand.
+  std::vector<std::pair<std::string, std::string>> flags;
+  std::vector<std::pair<std::string, std::string>> directives;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (optionsEnd || a.empty() || a[0] != '-' || a == "-") {
-      AppendInputRows(a, delay, o.Rows);
+      o.InputsGiven = true;
+      AppendInputRows(a, delay, o.Rows, directives);
       continue;
     }
     if (a == "--") {
@@ -61,40 +61,64 @@ BuildOptions ParseBuildArgs(const std::vector<std::string>& args, bool& help) {
       o.Open = true;
       continue;
     }
-    // Options with a value: "-o FILE", "-oFILE", "--output FILE", "--output=FILE".
-    std::string name = a, value;
+    // "-o FILE", "-oFILE", "--output FILE", "--output=FILE", "--center".
+    std::string flag = a, value;
     bool inlineValue = false;
     if (a.rfind("--", 0) == 0) {
       const std::size_t eq = a.find('=');
       if (eq != std::string::npos) {
-        name = a.substr(0, eq);
+        flag = a.substr(0, eq);
         value = a.substr(eq + 1);
         inlineValue = true;
       }
     } else if (a.size() > 2) {
-      name = a.substr(0, 2);
+      flag = a.substr(0, 2);
       value = a.substr(2);
       inlineValue = true;
     }
-    const bool known = name == "-o" || name == "--output" || name == "-s" || name == "--size" ||
-                       name == "-d" || name == "--delay" || name == "--music";
-    if (!known) throw EUsageError("unknown option '" + a + "'");
-    if (!inlineValue) {
+    const std::string name = LongName(flag);
+    const std::string where = "option " + flag;
+    if (name == "jobs") {
+      if (!inlineValue) {
+        if (i + 1 >= args.size()) throw EUsageError("option '" + a + "' needs a value");
+        value = args[++i];
+      }
+      if (value.empty() || value.size() > 2 ||
+          value.find_first_not_of("0123456789") != std::string::npos || std::stoi(value) < 1 ||
+          std::stoi(value) > 64)
+        throw EUsageError(where + ": invalid number of jobs '" + value +
+                          "' (1 to 64 expected)");
+      o.Settings.Jobs = std::stoi(value);
+      continue;
+    }
+    const ShowOptionInfo* info = name.empty() ? nullptr : FindShowOption(name);
+    if (!info) throw EUsageError("unknown option '" + a + "'");
+    if (info->Kind == ShowOptionKind::Switch && inlineValue)
+      throw EUsageError("option '" + flag + "' takes no value");
+    if (info->Kind == ShowOptionKind::Value && !inlineValue) {
       if (i + 1 >= args.size()) throw EUsageError("option '" + a + "' needs a value");
       value = args[++i];
     }
-    if (name == "-o" || name == "--output") {
-      if (value.empty()) throw EUsageError("the result file name is empty");
-      o.Settings.ResultFile = value;
-    } else if (name == "-s" || name == "--size") {
-      ParseSize(value, o.Settings);
-    } else if (name == "-d" || name == "--delay") {
-      delay = ParseDelay(value, "option " + name);
-    } else {
-      if (value.empty()) throw EUsageError("the music file name is empty");
-      o.Settings.MusicFile = value;
+    if (info->Kind == ShowOptionKind::Value && value.empty()) {
+      if (name == "output") throw EUsageError("the result file name is empty");
+      if (name == "music") throw EUsageError("the music file name is empty");
+    }
+    try {
+      if (name == "delay") {
+        delay = ParseDelaySeconds(value, where);
+      } else {
+        SlideShowSettings check;
+        ApplyShowOption(check, name, value, where);
+        flags.emplace_back(name, value);
+      }
+    } catch (const EShowOptionError& e) {
+      throw EUsageError(e.what());
     }
   }
+  for (const auto& [name, value] : directives)
+    ApplyShowOption(o.Settings, name, value, "directive #" + name);
+  for (const auto& [name, value] : flags)
+    ApplyShowOption(o.Settings, name, value, "option --" + name);
   return o;
 }
 
@@ -106,10 +130,7 @@ class ProgressBar {
 
   void Show(int percent) {
     if (!enabled_) return;
-    const char* stage = percent < 50    ? "loading images"
-                        : percent < 95  ? "building movie"
-                        : percent < 100 ? "saving file"
-                                        : "saved";
+    const char* stage = percent < 5 ? "reading images" : percent < 100 ? "writing" : "saved";
     constexpr int width = 30;
     const int filled = percent * width / 100;
     std::fprintf(stderr, "\r%-15s [%s%s] %3d%%", stage, std::string(filled, '#').c_str(),
@@ -117,7 +138,7 @@ class ProgressBar {
     std::fflush(stderr);
     drawn_ = true;
   }
-  // Ends the bar's line (also before an error message).
+  // Ends the bar's line (also before an error message or a warning).
   void Finish() {
     if (drawn_) std::fputc('\n', stderr);
     drawn_ = false;
@@ -134,29 +155,45 @@ void OpenWithDesktop(const std::string& file) {
   pid_t pid;
   const char* argv[] = {"xdg-open", file.c_str(), nullptr};
   if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-    std::fprintf(stderr, "%s: could not run xdg-open to open %s\n", ProgramName, file.c_str());
+    std::fprintf(stderr, "%s: could not run xdg-open to open %s\n", ProgramName,
+                 PrintableText(file).c_str());
 }
 
 }  // namespace
 
 void PrintBuildHelp() {
   std::printf(
-      "Usage: %s build [-o FILE] [-s WxH] [-d SECONDS] [--music FILE] [--open] INPUT...\n"
-      "Writes a Flash (SWF) slide show: every image in turn, scaled to fit the stage,\n"
-      "on a black background at 20 frames per second.\n"
+      "Usage: %s build [OPTION]... INPUT...\n"
+      "Writes a Flash (SWF) slide show: every image in turn, upright, scaled to fit\n"
+      "the stage, at 20 frames per second. A result named .mp4 or .webm is a video.\n"
       "\n"
       "  -o, --output FILE    the movie to write (default SlideShow.swf in the\n"
       "                       current folder)\n"
-      "  -s, --size WxH       stage size in pixels, 32..10000 each (default 1024x768)\n"
+      "  -s, --size WxH       stage size in pixels, 32..10000 each, or hd (1280x720),\n"
+      "                       fullhd (1920x1080), 4k (3840x2160), xga (1024x768);\n"
+      "                       default 1024x768\n"
       "  -d, --delay SECONDS  display time of the inputs that follow, 1..10000\n"
       "                       (default 6)\n"
-      "      --music FILE     a WAV or MP3 file played along, looping to the end\n"
-      "      --open           open the movie with the desktop's default application\n"
+      "      --music FILE     an audio file played along, looping to the end\n"
+      "      --background RRGGBB  the stage colour (default 000000, black)\n"
+      "      --center         centre each slide on the stage\n"
+      "      --no-enlarge     keep images smaller than the stage at their size\n"
+      "      --resize[=2x]    scale large images down to the size they are shown at\n"
+      "                       (twice that with 2x) before they go into the movie\n"
+      "      --quality N      JPEG quality of scaled-down images, 1..100 (default 90)\n"
+      "      --fade SECONDS   cross-fade from each slide to the next\n"
+      "      --motion         slow zoom of every slide\n"
+      "      --no-loop        stop on the last slide instead of starting again\n"
+      "      --fps N          frames per second, 1..120 (default 20)\n"
+      "      --skip-unreadable  leave out images that cannot be read, with a warning\n"
+      "  -j, --jobs N         threads preparing images (default: one per core)\n"
+      "      --open           watch the result when it is written\n"
       "\n"
-      "An INPUT is an image file (JPEG, PNG, GIF or BMP), a folder (its .jpg, .jpeg,\n"
-      ".png and .gif files, subfolders included, hidden folders left out) or @LIST,\n"
-      "a text file with one image per line, either SECONDS<TAB>PATH or PATH; its\n"
-      "relative paths start from the list's folder.\n",
+      "An INPUT is an image file (JPEG, PNG, GIF or BMP), a folder (its images in\n"
+      "name order, subfolders included, hidden folders left out) or @LIST, a text\n"
+      "file with one image per line, either SECONDS<TAB>PATH or PATH; its relative\n"
+      "paths start from the list's folder, and lines such as '#center' or\n"
+      "'#size 1920x1080' set the options above (flags on the command line win).\n",
       ProgramName);
 }
 
@@ -167,14 +204,26 @@ int RunBuild(const std::vector<std::string>& args) {
     PrintBuildHelp();
     return ExitOk;
   }
+  if (o.Rows.empty()) throw EUsageError("no images given");
   ProgressBar bar;
+  BuildHooks hooks;
+  hooks.Warning = [&bar](const std::string& message) {
+    bar.Finish();
+    std::fprintf(stderr, "%s: warning: %s\n", ProgramName, PrintableText(message).c_str());
+  };
+  BuildReport report;
   try {
-    BuildSlideShow(o.Rows, o.Settings, {}, [&bar](int percent) { bar.Show(percent); });
+    report = BuildSlideShow(o.Rows, o.Settings, {}, [&bar](int percent) { bar.Show(percent); },
+                            hooks);
   } catch (...) {
     bar.Finish();
     throw;
   }
   bar.Finish();
+  std::printf("Wrote %s: %zu %s, %s, %s\n", PrintableText(o.Settings.ResultFile).c_str(),
+              report.Images, report.Images == 1 ? "image" : "images",
+              DurationText(report.Seconds).c_str(), SizeText(report.Bytes).c_str());
+  std::fflush(stdout);
   if (o.Open) OpenWithDesktop(o.Settings.ResultFile);
   return ExitOk;
 }

@@ -3,9 +3,11 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ImageRow.h"
+#include "platform/TextConv.h"
 
 // A mistake in the command line (exit status 2).
 class EUsageError : public std::runtime_error {
@@ -32,6 +34,9 @@ void PrintInspectHelp();
 int ParseDelay(const std::string& text, const std::string& where);
 
 // Turns one INPUT of the build command into rows: an image file gives one
-// row, a folder the image files found under it, "@LIST" the rows of a list
-// file. delaySeconds is the delay of rows that do not give their own.
-void AppendInputRows(const std::string& input, int delaySeconds, std::vector<ImageRow>& rows);
+// row, a folder the image files found under it (an unreadable folder or one
+// without images is an error naming it), "@LIST" the rows of a show file,
+// whose option directives are appended to directives. delaySeconds is the
+// delay of rows that do not give their own.
+void AppendInputRows(const std::string& input, int delaySeconds, std::vector<ImageRow>& rows,
+                     std::vector<std::pair<std::string, std::string>>& directives);

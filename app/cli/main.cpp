@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ShowOptions.h"
 #include "app/cli/Cli.h"
 #include "platform/Streams.h"
 
@@ -16,10 +17,10 @@ void PrintHelp() {
       "Makes a Flash (SWF) slide show of image files, or lists what an SWF file holds.\n"
       "\n"
       "Commands:\n"
-      "  build [-o FILE] [-s WxH] [-d SECONDS] [--music FILE] [--open] INPUT...\n"
-      "                 write a slide show of the images\n"
+      "  build [-o FILE] [-s WxH] [-d SECONDS] [OPTION]... INPUT...\n"
+      "                 write a slide show of the images (a movie or a video)\n"
       "  inspect FILE.swf\n"
-      "                 print the header and one line per tag of a movie\n"
+      "                 print a summary and the tags of a movie\n"
       "\n"
       "  --help         show this help (or '%s COMMAND --help')\n"
       "  --version      show the version\n"
@@ -53,14 +54,18 @@ int main(int argc, char** argv) {
     if (command == "inspect") return RunInspect(rest);
     throw EUsageError("unknown command '" + command + "'");
   } catch (const EUsageError& e) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", ProgramName, e.what(),
-                 ProgramName);
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", ProgramName,
+                 PrintableText(e.what()).c_str(), ProgramName);
+    return ExitUsage;
+  } catch (const EShowOptionError& e) {
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", ProgramName,
+                 PrintableText(e.what()).c_str(), ProgramName);
     return ExitUsage;
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "%s: out of memory\n", ProgramName);
     return ExitFailed;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", ProgramName, e.what());
+    std::fprintf(stderr, "%s: %s\n", ProgramName, PrintableText(e.what()).c_str());
     return ExitFailed;
   }
 }

@@ -108,7 +108,7 @@ struct FailCase {
 TEST_F(CliBuild, FailuresLeaveNoFileAndTheOldResultUnchanged) {
   WriteFileText(dir / "corrupt.jpg", "this is not a picture");
   WriteFileText(dir / "bad.txt", "0\ta.bmp\n");
-  WriteWav(dir / "tune48.wav", 48000, 4800);
+  WriteFileText(dir / "tune.wav", "la la la");
   const FailCase cases[] = {
       {"missing image", {"gone.jpg"}, 1, "gone.jpg"},
       {"corrupt image", {"corrupt.jpg"}, 1, "corrupt.jpg"},
@@ -121,10 +121,10 @@ TEST_F(CliBuild, FailuresLeaveNoFileAndTheOldResultUnchanged) {
       {"unwritable result", {"-o", "no/such/folder.swf", "a.bmp"}, 1, "no/such/folder.swf"},
       {"unknown option", {"--fast", "a.bmp"}, 2, "unknown option '--fast'"},
       {"option without value", {"a.bmp", "-d"}, 2, "option '-d' needs a value"},
-      {"music at 48000 Hz",
-       {"--music", "tune48.wav", "a.bmp"},
+      {"music that is not sound",
+       {"--music", "tune.wav", "a.bmp"},
        1,
-       "sample rate of 48000 Hz; Flash movies play sound at 5512, 11025, 22050 or 44100 Hz only"},
+       "Cannot read sound \"tune.wav\": "},
       {"missing music", {"--music", "gone.wav", "a.bmp"}, 1, "gone.wav"},
   };
   WriteFileText(dir / "show.swf", "old movie");

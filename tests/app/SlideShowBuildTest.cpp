@@ -266,14 +266,12 @@ TEST_F(FailedBuild, UnwritableResult) {
   EXPECT_NE(e.find(s.ResultFile), std::string::npos) << e;
 }
 
-TEST_F(FailedBuild, MusicAtARateSWFDoesNotPlay) {
+TEST_F(FailedBuild, MusicThatIsNotSound) {
   SlideShowSettings s;
-  WriteWav(dir / "tune.wav", 48000, 4800);
+  WriteFileText(dir / "tune.wav", "la la la");
   s.MusicFile = dir / "tune.wav";
-  EXPECT_EQ(ErrorOf({Row(dir / "good.bmp", "1")}, s),
-            "The sound file \"" + (dir / "tune.wav") +
-                "\" has a sample rate of 48000 Hz; Flash movies play sound at 5512, 11025, "
-                "22050 or 44100 Hz only");
+  const std::string e = ErrorOf({Row(dir / "good.bmp", "1")}, s);
+  EXPECT_EQ(e.rfind("Cannot read sound \"" + (dir / "tune.wav") + "\": ", 0), 0u) << e;
 }
 
 TEST(BuildSlideShow, MusicBecomesTheStreamSound) {

@@ -308,6 +308,51 @@ TEST(SoundMovie, MusicLoopsUntilTheLastFrame) {
   }
 }
 
+TEST(SoundMovie, MusicFromMp3DataInMemoryIsTheSameAsFromItsFile) {
+  if (!HaveTool("lame")) GTEST_SKIP() << "lame not installed";
+  TempDir dir;
+  const std::string mp3 = LameTone(dir, 11025, 2, 44100);
+  auto body = [](const std::function<void(TFlashMovie&)>& addMusic) {
+    auto m = Movie();
+    addMusic(*m);
+    EXPECT_TRUE(m->StreamSound().Loop);
+    m->AddFrames(30);
+    m->BuildBody();
+    return m->BodyStream().Bytes();
+  };
+  const Bytes fromFile = body([&](TFlashMovie& m) { SetMovieMusic(m, mp3); });
+  const Bytes fromMemory = body([&](TFlashMovie& m) {
+    TFlashSound& s =
+        SetMovieMusicMP3(m, "song", std::make_unique<TMemoryStream>(ReadFileBytes(mp3)));
+    EXPECT_EQ(s.FileName, "song");
+  });
+  EXPECT_EQ(CountOf(TagCodes(fromFile), tag::SoundStreamBlock), 30);
+  EXPECT_TRUE(fromFile == fromMemory);
+}
+
+TEST(SoundMovie, MusicFromMemoryRefusesDataWithoutMp3Frames) {
+  struct {
+    const char* name;
+    std::unique_ptr<TMemoryStream> data;
+    const char* message;
+  } cases[] = {
+      {"no data", nullptr, "holds no sound data"},
+      {"empty", std::make_unique<TMemoryStream>(), "holds no MPEG audio frames"},
+      {"text", std::make_unique<TMemoryStream>(Bytes(3000, 'x')), "holds no MPEG audio frames"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto m = Movie();
+    try {
+      SetMovieMusicMP3(*m, "tune", std::move(c.data));
+      ADD_FAILURE() << "accepted";
+    } catch (const EFlashError& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("The sound file \"tune\" ") + c.message);
+    }
+    EXPECT_FALSE(m->StreamSoundOn());
+  }
+}
+
 TEST(SoundMovie, MusicHelperRefusesWhatSwfCannotPlay) {
   TempDir dir;
   Bytes pcm24(300, 0);

@@ -124,6 +124,9 @@ TEST(ControlTags, WriteTheirBodiesAndReadThemBack) {
        },
        "4A 13 3C 78 3E C3 A9 3C 2F 78 3E 00", 8},
       {"show frame", [] { return std::make_unique<TSWFShowFrame>(); }, "40 00", 1},
+      {"remove depth 2", [] { return std::make_unique<TSWFRemoveObject2>(2); }, "02 07 02 00", 3},
+      {"remove depth 0x1234", [] { return std::make_unique<TSWFRemoveObject2>(0x1234); },
+       "02 07 34 12", 3},
   };
   for (const auto& c : cases) {
     auto tag = c.make();

@@ -1,0 +1,37 @@
+// Decoded pictures for the parts of the show that work on pixels: images
+// scaled down before they go into the movie, the video's frames and the
+// window's preview. Every format the movie takes (JPEG, PNG, GIF, BMP) is
+// decoded into 8-bit RGBA, rows top-down, in the file's stored orientation.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct RgbaImage {
+  int32_t Width = 0;
+  int32_t Height = 0;
+  // Straight (not premultiplied) red, green, blue, alpha; Width * 4 bytes a
+  // row, no padding.
+  std::vector<uint8_t> Pixels;
+  bool HasAlpha = false;  // some pixel is not opaque
+
+  uint8_t* Row(int32_t y) { return Pixels.data() + static_cast<std::size_t>(y) * Width * 4; }
+  const uint8_t* Row(int32_t y) const {
+    return Pixels.data() + static_cast<std::size_t>(y) * Width * 4;
+  }
+};
+
+// Decodes an image file. Pictures are opaque as the movie shows them: only a
+// palette's transparent entry (GIF, palette PNG) stays transparent. Throws
+// EFlashError "Cannot read image "NAME": ..." naming the file.
+RgbaImage DecodeImagePixels(const std::string& path);
+
+// True when the file's bytes are JPEG (whatever its name).
+bool IsJpegFile(const std::string& path);
+
+// Scales a picture to width x height with a Lanczos filter.
+RgbaImage ScalePixels(const RgbaImage& image, int32_t width, int32_t height);
+
+// A baseline JPEG of the picture's colours at the given quality (1..100).
+std::vector<uint8_t> EncodeJpeg(const RgbaImage& image, int quality);

@@ -1,0 +1,126 @@
+// The plan of a show's timeline: every slide's image, how it is turned
+// upright, where it stands on the stage, and how it fades and moves frame by
+// frame. The SWF writer, the video writer and the window's preview all read
+// the plan; none of them computes layout of its own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A 2-D affine map from a picture's pixel coordinates to stage pixels:
+// x' = A x + C y + Tx, y' = B x + D y + Ty (the SWF matrix's order: A and D
+// scale, B and C rotate and skew).
+struct PlanMatrix {
+  double A = 1, B = 0, C = 0, D = 1, Tx = 0, Ty = 0;
+
+  // this after m: first m, then this.
+  PlanMatrix operator*(const PlanMatrix& m) const;
+  bool operator==(const PlanMatrix&) const = default;
+  double MapX(double x, double y) const { return A * x + C * y + Tx; }
+  double MapY(double x, double y) const { return B * x + D * y + Ty; }
+  static PlanMatrix Scale(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }
+  static PlanMatrix Translate(double x, double y) { return {1, 0, 0, 1, x, y}; }
+};
+
+// The map from a stored picture of w x h pixels to its upright form, for an
+// EXIF orientation 1..8 (anything else counts as 1).
+PlanMatrix OrientationMatrix(int orientation, double w, double h);
+// True when the orientation turns the picture by a quarter (5..8): the
+// upright width is the stored height.
+bool OrientationSwapsSides(int orientation);
+
+// What the plan needs to know of an image: its file and its stored pixel
+// size and orientation.
+struct PlanImage {
+  std::string Path;
+  int32_t Width = 0;   // pixels as stored in the file
+  int32_t Height = 0;
+  int Orientation = 1;  // EXIF orientation, 1..8
+};
+
+// Everything of a show besides its images that decides its timeline.
+struct PlanOptions {
+  int32_t StageWidth = 1024;  // pixels
+  int32_t StageHeight = 768;
+  int FramesPerSecond = 20;
+  uint32_t Background = 0x000000;  // 0xRRGGBB
+  bool Center = false;
+  bool NoEnlarge = false;
+  // 0: images go into the movie as they are; 1: larger ones are scaled down
+  // to the size they are shown at; 2: to twice that (high-density screens).
+  int Resize = 0;
+  bool Loop = true;
+  double FadeSeconds = 0;
+  bool Motion = false;
+};
+
+// One slide of the plan.
+struct PlanSlide {
+  PlanImage Image;
+  // The bitmap that goes into the movie, in the stored orientation: the
+  // image's own size, or smaller when it is scaled down.
+  int32_t BitmapWidth = 0;
+  int32_t BitmapHeight = 0;
+  bool Resized() const { return BitmapWidth != Image.Width || BitmapHeight != Image.Height; }
+
+  int32_t Start = 0;   // first frame of the slide's own time
+  int32_t Frames = 0;  // frames of its own time (the movie's last extra frame not counted)
+  // Frames before Start in which the slide fades in over the one before.
+  int32_t FadeIn = 0;
+  // Frames at the end of the slide's own time in which the next slide (or,
+  // when the movie loops, the first) fades in over it.
+  int32_t FadeOut = 0;
+  // The first and the last frame the slide is seen in.
+  int32_t FirstShown() const { return Start - FadeIn; }
+  int32_t LastShown = 0;
+
+  // The fit scale of the upright image.
+  float Scale = 1;
+  // Stored image pixels to stage pixels at the slide's first shown frame.
+  PlanMatrix Place;
+  // Zoom centre of the slow motion, in stage pixels.
+  double AnchorX = 0, AnchorY = 0;
+};
+
+// One picture seen in a frame, bottom first.
+struct PlanLayer {
+  int32_t Slide = 0;
+  PlanMatrix Matrix;    // stored image pixels to stage pixels
+  uint16_t Alpha = 256;  // opacity in 1/256 (256 opaque)
+};
+
+class ShowPlan {
+ public:
+  PlanOptions Options;
+  std::vector<PlanSlide> Slides;
+  // Frames of the whole movie: the slides' frames and one more at the end,
+  // in which the last slide stays.
+  int32_t FrameCount = 1;
+  // Zoom at the end of a slide's time when motion is on (1.1: 10 %).
+  static constexpr double MotionZoom = 1.1;
+
+  // The pictures seen in a frame (0-based), bottom first: at most two.
+  std::vector<PlanLayer> LayersAt(int32_t frame) const;
+  // The map of a slide in a frame it is seen in (motion applied).
+  PlanMatrix MatrixAt(int32_t slide, int32_t frame) const;
+  // The opacity of a slide in a frame it is seen in.
+  uint16_t AlphaAt(int32_t slide, int32_t frame) const;
+  // The slide whose own time holds the frame.
+  int32_t SlideAt(int32_t frame) const;
+  // True when frame shows exactly what the frame before shows (no slide
+  // change, fade or motion): a still.
+  bool SameAsPrevious(int32_t frame) const;
+  double Seconds() const {
+    return static_cast<double>(FrameCount) / Options.FramesPerSecond;
+  }
+};
+
+// Lays out the slides: images in order, each held for its frames
+// (frames[i] for images[i]). Throws EFlashError for an image without pixels.
+ShowPlan MakeShowPlan(const PlanOptions& options, const std::vector<PlanImage>& images,
+                      const std::vector<int32_t>& frames);
+
+// The fit scale of an upright picture of w x h on the stage: the largest
+// that shows it whole, never above 1 with noEnlarge.
+float FitScale(const PlanOptions& options, int32_t uprightWidth, int32_t uprightHeight);

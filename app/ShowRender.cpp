@@ -1,0 +1,125 @@
+#include "app/ShowRender.h"
+
+#include <algorithm>
+#include <cmath>
+
+ShowRenderer::ShowRenderer(const ShowPlan& plan, int32_t width, int32_t height,
+                           PictureSource source)
+    : plan_(plan),
+      width_(std::max<int32_t>(1, width)),
+      height_(std::max<int32_t>(1, height)),
+      source_(std::move(source)) {
+  frame_.resize(static_cast<std::size_t>(width_) * height_ * 3);
+}
+
+const ShowRenderer::Picture& ShowRenderer::PictureOf(int32_t slide) {
+  auto it = pictures_.find(slide);
+  if (it != pictures_.end()) return it->second;
+  const PlanSlide& s = plan_.Slides[static_cast<std::size_t>(slide)];
+  RgbaImage decoded = source_ ? source_(s) : DecodeImagePixels(s.Image.Path);
+  Picture picture;
+  if (decoded.Width <= 0 || decoded.Height <= 0) {
+    decoded.Width = decoded.Height = 1;
+    decoded.Pixels.assign(4, 0);
+  }
+  // Scaled down once with a good filter to the largest size it is drawn at
+  // (zoomed in, at the end of its motion); the frames then only resample
+  // it near one to one.
+  const double kx = static_cast<double>(width_) / plan_.Options.StageWidth;
+  const double ky = static_cast<double>(height_) / plan_.Options.StageHeight;
+  const double zoom = plan_.Options.Motion ? ShowPlan::MotionZoom : 1.0;
+  const double f = s.Scale * std::max(kx, ky) * zoom;
+  const int32_t pw = std::clamp<int32_t>(static_cast<int32_t>(std::ceil(decoded.Width * f)), 1,
+                                         decoded.Width);
+  const int32_t ph = std::clamp<int32_t>(static_cast<int32_t>(std::ceil(decoded.Height * f)), 1,
+                                         decoded.Height);
+  // The decoded picture may differ in size from the header's; it stands for
+  // the whole image either way.
+  picture.ToImageX = static_cast<double>(s.Image.Width) / pw;
+  picture.ToImageY = static_cast<double>(s.Image.Height) / ph;
+  if (pw < decoded.Width || ph < decoded.Height)
+    picture.Pixels = ScalePixels(decoded, pw, ph);
+  else
+    picture.Pixels = std::move(decoded);
+  return pictures_.emplace(slide, std::move(picture)).first->second;
+}
+
+void ShowRenderer::Forget(int32_t beforeSlide) {
+  pictures_.erase(pictures_.begin(), pictures_.lower_bound(beforeSlide));
+}
+
+const std::vector<uint8_t>& ShowRenderer::Render(int32_t frame) {
+  const uint32_t bg = plan_.Options.Background;
+  const uint8_t r = static_cast<uint8_t>(bg >> 16), g = static_cast<uint8_t>(bg >> 8),
+                b = static_cast<uint8_t>(bg);
+  for (std::size_t i = 0; i < frame_.size(); i += 3) {
+    frame_[i] = r;
+    frame_[i + 1] = g;
+    frame_[i + 2] = b;
+  }
+  const PlanMatrix toOutput =
+      PlanMatrix::Scale(static_cast<double>(width_) / plan_.Options.StageWidth,
+                        static_cast<double>(height_) / plan_.Options.StageHeight);
+  for (const PlanLayer& layer : plan_.LayersAt(frame)) {
+    const Picture& picture = PictureOf(layer.Slide);
+    Draw(picture,
+         toOutput * layer.Matrix * PlanMatrix::Scale(picture.ToImageX, picture.ToImageY),
+         layer.Alpha);
+  }
+  return frame_;
+}
+
+void ShowRenderer::Draw(const Picture& picture, const PlanMatrix& m, uint16_t alpha) {
+  const RgbaImage& src = picture.Pixels;
+  const double det = m.A * m.D - m.B * m.C;
+  if (det == 0 || alpha == 0) return;
+  // The inverse map, output pixel to picture pixel.
+  const double ia = m.D / det, ib = -m.B / det, ic = -m.C / det, id = m.A / det;
+  const double itx = -(ia * m.Tx + ic * m.Ty), ity = -(ib * m.Tx + id * m.Ty);
+
+  double minX = 1e18, minY = 1e18, maxX = -1e18, maxY = -1e18;
+  const double cx[4] = {0, static_cast<double>(src.Width), 0, static_cast<double>(src.Width)};
+  const double cy[4] = {0, 0, static_cast<double>(src.Height), static_cast<double>(src.Height)};
+  for (int k = 0; k < 4; ++k) {
+    const double x = m.MapX(cx[k], cy[k]), y = m.MapY(cx[k], cy[k]);
+    minX = std::min(minX, x), maxX = std::max(maxX, x);
+    minY = std::min(minY, y), maxY = std::max(maxY, y);
+  }
+  const int32_t x0 = std::max<int32_t>(0, static_cast<int32_t>(std::floor(minX)));
+  const int32_t x1 = std::min<int32_t>(width_, static_cast<int32_t>(std::ceil(maxX)));
+  const int32_t y0 = std::max<int32_t>(0, static_cast<int32_t>(std::floor(minY)));
+  const int32_t y1 = std::min<int32_t>(height_, static_cast<int32_t>(std::ceil(maxY)));
+  const double layerAlpha = alpha / 256.0;
+  const int32_t w = src.Width, h = src.Height;
+
+  for (int32_t y = y0; y < y1; ++y) {
+    uint8_t* out = frame_.data() + (static_cast<std::size_t>(y) * width_ + x0) * 3;
+    const double oy = y + 0.5;
+    for (int32_t x = x0; x < x1; ++x, out += 3) {
+      const double ox = x + 0.5;
+      const double px = ia * ox + ic * oy + itx;
+      const double py = ib * ox + id * oy + ity;
+      if (px < 0 || py < 0 || px >= w || py >= h) continue;
+      // Bilinear between the four nearest pixel centres.
+      const double sx = px - 0.5, sy = py - 0.5;
+      const int32_t ix = static_cast<int32_t>(std::floor(sx));
+      const int32_t iy = static_cast<int32_t>(std::floor(sy));
+      const double fx = sx - ix, fy = sy - iy;
+      const int32_t xa = std::clamp(ix, 0, w - 1), xb = std::clamp(ix + 1, 0, w - 1);
+      const int32_t ya = std::clamp(iy, 0, h - 1), yb = std::clamp(iy + 1, 0, h - 1);
+      const uint8_t* p00 = src.Row(ya) + xa * 4;
+      const uint8_t* p10 = src.Row(ya) + xb * 4;
+      const uint8_t* p01 = src.Row(yb) + xa * 4;
+      const uint8_t* p11 = src.Row(yb) + xb * 4;
+      const double w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy,
+                   w11 = fx * fy;
+      const double a =
+          (p00[3] * w00 + p10[3] * w10 + p01[3] * w01 + p11[3] * w11) / 255.0 * layerAlpha;
+      if (a <= 0) continue;
+      for (int c = 0; c < 3; ++c) {
+        const double v = p00[c] * w00 + p10[c] * w10 + p01[c] * w01 + p11[c] * w11;
+        out[c] = static_cast<uint8_t>(std::lround(out[c] * (1 - a) + v * a));
+      }
+    }
+  }
+}
