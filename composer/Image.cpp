@@ -48,6 +48,22 @@ void CopyStreamInto(TStream& source, TBitsEngine& be) {
   }
 }
 
+// Copies the whole JPEG file into the tag body. The destination takes the
+// bytes straight from the file (the kernel copies them into a file body), so
+// the data is never held in memory as a whole. be is at a byte boundary:
+// the markers before the data are 16-bit fields.
+void CopyJpegFileInto(TFileStream& file, TBitsEngine& be, const std::string& fileName) {
+  be.AlignBits(true);
+  try {
+    be.Stream.CopyFromFile(file.Descriptor(), 0, file.Size());
+  } catch (const EFileError&) {
+    throw;
+  } catch (const EStreamError& e) {
+    // A failure of the source (a destination's names its own file).
+    throw EFileError("Cannot read file \"" + fileName + "\". " + e.what());
+  }
+}
+
 }  // namespace
 
 TFlashImage::TFlashImage(TFlashMovie* movie, const std::string& fileName) : TFlashIDObject(movie) {
@@ -191,12 +207,16 @@ void TFlashImage::WriteImageData(TSWFDataObject&, TBitsEngine& be) {
   if (IsJpeg) {
     be.WriteUI16(0xD9FF);
     be.WriteUI16(0xD8FF);
-    if (jpegFile_) {
+    if (auto* file = dynamic_cast<TFileStream*>(jpegFile_)) {
+      CopyJpegFileInto(*file, be, FileName);
+    } else if (jpegFile_) {
       CopyStreamInto(*jpegFile_, be);
     } else if (DataState == StateJpegFile) {
       // Read from the file at every write, never held in memory.
       TFileStream file(FileName, TFileMode::OpenRead);
-      CopyStreamInto(file, be);
+      CopyJpegFileInto(file, be, FileName);
+    } else if (auto* open = dynamic_cast<TFileStream*>(&Data())) {
+      CopyJpegFileInto(*open, be, FileName);
     } else {
       CopyStreamInto(Data(), be);
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "composer/Image.h"
+#include "composer/Shape.h"
 #include "swf/SWFConst.h"
 
 void TFlashIDObject::Assign(const TBasedSWFObject& source) {
@@ -98,8 +100,21 @@ void TFlashMovie::Changed() {
 void TFlashMovie::BuildBody() {
   TMemoryStream& body = BodyStream();
   body.Clear();
-  uint8_t v = Version();
   TBitsEngine be(body);
+  BeginBody(be);
+  WriteObjectList(be, true);
+  EndBody(be);
+}
+
+void TFlashMovie::BeginBody(TBitsEngine& be) {
+  BeginBody(be, FrameCount);
+}
+
+void TFlashMovie::BeginBody(TBitsEngine& be, uint16_t frameCount) {
+  uint8_t v = Version();
+  framesWritten_ = 0;
+  displayListSeen_ = false;
+  soundFrameCount_ = frameCount;
 
   if (WriteFileAttributes) {
     FileAttributes().WriteTo(be);
@@ -121,40 +136,73 @@ void TFlashMovie::BuildBody() {
     protect.WriteTo(be);
     v = std::max(v, protect.RequiredVersion());
   }
+  bodyVersion_ = v;
+}
 
-  uint16_t framesBefore = FrameCount;
-  uint32_t written = 0;
-  bool displayList = false;
+void TFlashMovie::WriteObjectList(TBitsEngine& be, bool report) {
+  uint8_t v = bodyVersion_;
   const std::size_t count = objects_.size();
   for (std::size_t i = 0; i < count; ++i) {
     TBasedSWFObject& obj = *objects_[i];
-    if (OnProgress) {
+    if (report && OnProgress) {
       int percent = static_cast<int>(RoundHalfEven((i + 1) * 100.0 / objects_.size()));
       OnProgress(*this, percent, ProgressBuild);
     }
     v = std::max(v, obj.RequiredVersion());
+    bodyVersion_ = v;
     if (obj.ObjectTier() == 0) {
       auto& tagObj = static_cast<TSWFObject&>(obj);
       if (tagObj.TagCode == tag::ShowFrame) {
-        if (streamSoundOn_ && streamSound_) WriteStreamSoundBlock(be, framesBefore);
-        ++written;
+        if (streamSoundOn_ && streamSound_) WriteStreamSoundBlock(be, soundFrameCount_);
+        ++framesWritten_;
       } else if (tagObj.TagCode == 4 || tagObj.TagCode == tag::PlaceObject2 ||
                  tagObj.TagCode == tag::PlaceObject3) {
-        displayList = true;
+        displayListSeen_ = true;
       }
     } else if (auto* fo = dynamic_cast<TFlashObject*>(&obj); fo && fo->IsDisplayListObject()) {
       fo->SetBodyVersion(v);
-      displayList = true;
+      displayListSeen_ = true;
     }
     obj.WriteTo(be);
   }
-  if (written == 0 && displayList) {
+}
+
+void TFlashMovie::WriteObjects(TBitsEngine& be) {
+  WriteObjectList(be, false);
+  if (objects_.empty()) return;
+  // The side lists keep only what was not written (nothing, as a rule).
+  std::vector<const TBasedSWFObject*> written;
+  written.reserve(objects_.size());
+  for (const auto& o : objects_) written.push_back(o.get());
+  std::sort(written.begin(), written.end());
+  auto wasWritten = [&written](const TBasedSWFObject* o) {
+    return std::binary_search(written.begin(), written.end(), o);
+  };
+  if (images_) {
+    auto kept = std::make_unique<TFlashImageList>();
+    for (TFlashImage* image : *images_)
+      if (!wasWritten(image)) kept->Add(image);
+    images_ = std::move(kept);
+  }
+  if (shapes_) {
+    auto kept = std::make_unique<TFlashShapeList>();
+    for (TFlashShape* shape : *shapes_)
+      if (!wasWritten(shape)) kept->Add(shape);
+    shapes_ = std::move(kept);
+  }
+  objects_.clear();
+  InsertPosition = -1;
+}
+
+void TFlashMovie::EndBody(TBitsEngine& be) {
+  uint32_t written = framesWritten_;
+  if (written == 0 && displayListSeen_) {
     be.WriteUI16(0x0040);
     written = 1;
   }
   be.WriteUI16(0);
   FrameCount = static_cast<uint16_t>(written);
-  if (Version() < v) SetVersion(v);
+  if (Version() < bodyVersion_) SetVersion(bodyVersion_);
 }
 
 void TFlashMovie::MoveResourcesToFrame(int32_t targetFrame, int32_t firstFrame, int32_t lastFrame) {

@@ -1,5 +1,11 @@
 // The movie: one ordered object list that becomes the SWF body, character
 // IDs, frames, and the side lists of images and shapes.
+//
+// The body is written either at once (BuildBody into BodyStream, then
+// SaveToStream or SaveToFile), or in steps into any bit engine, typically
+// a TSWFFileWriter's body: BeginBody, then WriteObjects each time some
+// frames' objects have been added (it writes and frees them), then EndBody.
+// Both ways give the same bytes for the same objects.
 #pragma once
 
 #include <cstdint>
@@ -82,11 +88,35 @@ class TFlashMovie : public TBasedSWFStream {
 
   // ---- body
   void Changed() override;
+  // Both work on the objects still in the list.
   int32_t FrameToIndex(uint16_t frame) override;
-  void BuildBody() override;
   void MoveResourcesToFrame(int32_t targetFrame, int32_t firstFrame, int32_t lastFrame) override;
+  // Clears BodyStream and writes the whole body into it; the objects stay.
+  // OnProgress hears of every object written.
+  void BuildBody() override;
+
+  // ---- body in steps
+  // Starts a body: the tags that come before the objects (file attributes,
+  // metadata, background, stream-sound head, protection). A stream sound
+  // with a StartFrame streams when StartFrame <= frameCount, the frames the
+  // movie will have (BuildBody passes FrameCount). The first form passes
+  // FrameCount.
+  void BeginBody(TBitsEngine& be);
+  void BeginBody(TBitsEngine& be, uint16_t frameCount);
+  // Writes every object now in the list as BuildBody does (the stream-sound
+  // block of each ShowFrame included), then frees them and empties the list;
+  // the images and shapes written leave Images() and Shapes() too (so the
+  // indexes of those lists restart). New objects are added to the emptied
+  // list as before; character IDs and FrameCount go on counting.
+  void WriteObjects(TBitsEngine& be);
+  // Ends the body: a ShowFrame when objects were placed but no frame was
+  // shown, and the End tag. FrameCount becomes the number of frames
+  // written, and the version rises to what the objects needed.
+  void EndBody(TBitsEngine& be);
 
  private:
+  // The objects of the list into be, reporting progress when asked.
+  void WriteObjectList(TBitsEngine& be, bool report);
   // Stream-sound steps of the body writer.
   uint8_t WriteStreamSoundHead(TBitsEngine& be);
   void WriteStreamSoundBlock(TBitsEngine& be, uint16_t framesBefore);
@@ -101,4 +131,10 @@ class TFlashMovie : public TBasedSWFStream {
   std::unique_ptr<TFlashImageList> images_;
   std::unique_ptr<TFlashShapeList> shapes_;
   bool bitmapFillCorrection_ = true;
+
+  // State of the body being written, kept between the steps.
+  uint8_t bodyVersion_ = 0;       // the highest version needed so far
+  uint32_t framesWritten_ = 0;    // ShowFrame tags written
+  bool displayListSeen_ = false;  // a placement was written
+  uint16_t soundFrameCount_ = 0;  // frames the stream sound's StartFrame is measured against
 };

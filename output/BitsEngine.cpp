@@ -8,11 +8,14 @@
 TBitsEngine::TBitsEngine(TStream& stream)
     : Stream(stream),
       memory_(dynamic_cast<TMemoryStream*>(&stream)),
-      appendTo_(typeid(stream) == typeid(TMemoryStream) ? memory_ : nullptr) {}
+      appendTo_(typeid(stream) == typeid(TMemoryStream) ? memory_ : nullptr),
+      putTo_(appendTo_ ? nullptr : dynamic_cast<TWriteBufferStream*>(&stream)) {}
 
 inline void TBitsEngine::EmitByte(uint8_t b) {
   if (appendTo_)
     appendTo_->PutByte(b);
+  else if (putTo_)
+    putTo_->PutByte(b);
   else
     Stream.Write(&b, 1);
 }
@@ -20,6 +23,8 @@ inline void TBitsEngine::EmitByte(uint8_t b) {
 inline void TBitsEngine::EmitBytes(const uint8_t* bytes, int count) {
   if (appendTo_) {
     for (int i = 0; i < count; ++i) appendTo_->PutByte(bytes[i]);
+  } else if (putTo_) {
+    putTo_->PutBytes(bytes, static_cast<std::size_t>(count));
   } else {
     Stream.Write(bytes, static_cast<std::size_t>(count));
   }

@@ -82,4 +82,7 @@ class TBitsEngine {
   // Set when the stream is a plain TMemoryStream (not a subclass that may
   // change how writes behave): completed bytes are appended directly.
   TMemoryStream* appendTo_;
+  // Set when the stream buffers writes itself (a file body): completed
+  // bytes go into its buffer directly.
+  TWriteBufferStream* putTo_;
 };

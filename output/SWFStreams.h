@@ -3,7 +3,9 @@
 // or a file, plain ("FWS") or zlib-compressed ("CWS").
 //
 // The body is produced by a derived class (the movie), which implements the
-// abstract body-building operations and fills BodyStream().
+// abstract body-building operations and fills BodyStream(). A movie too
+// large to hold in memory is written as it is built instead, through a
+// TSWFFileWriter (output/SWFFileWriter.h).
 #pragma once
 
 #include <cstdint>
@@ -12,22 +14,15 @@
 #include <string>
 
 #include "output/SWFTools.h"
+#include "output/ZCompressionStream.h"
 #include "platform/Streams.h"
 
 // Kinds of progress report.
 constexpr int ProgressBuild = 1;     // the movie walks its object list
 constexpr int ProgressCompress = 2;  // the body is being compressed
 
-// Size of the pieces in which compressed output is handed to the destination.
-constexpr std::size_t CompressPieceSize = 65536;
-
-// A zlib failure while compressing a body.
-class ECompressionError : public EFlashError {
- public:
-  using EFlashError::EFlashError;
-};
-
 class TBasedSWFStream;
+class TSWFFileWriter;
 
 // Progress report: the stream itself, a percentage and the kind of work.
 using TProgressEvent = std::function<void(TBasedSWFStream& sender, int percent, int kind)>;
@@ -101,11 +96,19 @@ class TBasedSWFStream {
   void WriteHeader(TStream& stream, int part);
   // Writes header and body at the current position of stream.
   void SaveToStream(TStream& stream);
-  // Writes the movie to a file. The file is replaced only when the whole
-  // movie has been written; a failed save leaves an old file as it was.
+  // Writes the movie to a file through a TOutputFile: the file is replaced
+  // only when the whole movie has been written; a failed save leaves an old
+  // file as it was.
   void SaveToFile(const std::string& fileName);
 
  private:
+  friend class TSWFFileWriter;
+  // Frame size, frame rate and frameCount (header part 2).
+  void WriteHeaderTail(TStream& stream, uint16_t frameCount);
+  // Sets the signature for a plain or compressed file; a compressed one
+  // needs version 6 at least.
+  void SetSignature(bool compressed);
+
   std::unique_ptr<TMemoryStream> body_;
   bool unitsInPixels_ = false;
   char signature_[3] = {0, 0, 0};

@@ -1,11 +1,81 @@
 #include "platform/Streams.h"
 
+#include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/OutputFile.h"
+
+namespace {
+
+constexpr std::size_t CopyBufferSize = 65536;
+
+// Refuses a negative range or one whose end does not fit in an offset.
+void CheckFileRange(int64_t offset, int64_t count) {
+  if (offset < 0 || count < 0 || count > INT64_MAX - offset)
+    throw EStreamError("Invalid file range");
+}
+
+// Reads exactly count bytes of fd at offset.
+void ReadAt(int fd, uint8_t* buffer, std::size_t count, int64_t offset) {
+  while (count > 0) {
+    const ssize_t n = pread(fd, buffer, count, static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw EStreamError(std::strerror(errno));
+    }
+    if (n == 0) throw EStreamError("The file is shorter than expected");
+    buffer += n;
+    count -= static_cast<std::size_t>(n);
+    offset += n;
+  }
+}
+
+[[noreturn]] void CannotOpen(const std::string& fileName, int err) {
+  throw EFileError("Cannot open file \"" + fileName + "\". " + std::strerror(err));
+}
+
+[[noreturn]] void NotRegular(const std::string& fileName) {
+  throw EFileError("Cannot open file \"" + fileName + "\": not a regular file");
+}
+
+// Opens an existing file for input. The open itself never waits (a FIFO
+// with no writer, a device), and anything but a regular file is refused
+// before a byte is read; the descriptor then blocks as usual.
+int OpenRegularFile(const std::string& fileName, int access) {
+  const int fd = open(fileName.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    // A folder, a socket, a device without its driver: say what it is.
+    const int err = errno;
+    struct stat st {};
+    if (stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) NotRegular(fileName);
+    CannotOpen(fileName, err);
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    const int err = errno;
+    close(fd);
+    CannotOpen(fileName, err);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    NotRegular(fileName);
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int err = errno;
+    close(fd);
+    CannotOpen(fileName, err);
+  }
+  return fd;
+}
+
+}  // namespace
 
 void TStream::ReadBuffer(void* buffer, std::size_t count) {
   if (count == 0) return;
@@ -40,6 +110,19 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
     left -= static_cast<int64_t>(n);
   }
   return count;
+}
+
+void TStream::CopyFromFile(int fd, int64_t offset, int64_t count) {
+  CheckFileRange(offset, count);
+  if (count == 0) return;
+  std::vector<uint8_t> buffer(static_cast<std::size_t>(std::min<int64_t>(count, CopyBufferSize)));
+  while (count > 0) {
+    const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(count, buffer.size()));
+    ReadAt(fd, buffer.data(), n, offset);
+    Write(buffer.data(), n);
+    offset += static_cast<int64_t>(n);
+    count -= static_cast<int64_t>(n);
+  }
 }
 
 // ---------------------------------------------------------------- memory
@@ -87,27 +170,64 @@ void TMemoryStream::LoadFromFile(const std::string& fileName) {
   pos_ = 0;
 }
 
+void TMemoryStream::CopyFromFile(int fd, int64_t offset, int64_t count) {
+  CheckFileRange(offset, count);
+  // In slices, so that a file that turns out shorter never made the memory
+  // grow by more than one slice past what it held.
+  constexpr int64_t slice = int64_t{1} << 20;
+  while (count > 0) {
+    const std::size_t n = static_cast<std::size_t>(std::min(count, slice));
+    const std::size_t oldSize = data_.size();
+    const std::size_t end = pos_ + n;
+    if (end > oldSize) {
+      if (end > data_.capacity()) data_.reserve(std::max(end, data_.capacity() * 2));
+      data_.resize(end);
+    }
+    try {
+      ReadAt(fd, data_.data() + pos_, n, offset);
+    } catch (...) {
+      data_.resize(std::max(oldSize, pos_));
+      throw;
+    }
+    pos_ = end;
+    offset += static_cast<int64_t>(n);
+    count -= static_cast<int64_t>(n);
+  }
+}
+
 void TMemoryStream::SaveToFile(const std::string& fileName) {
-  TFileStream f(fileName, TFileMode::Create);
-  f.Write(data_.data(), data_.size());
-  f.Close();
+  TOutputFile file(fileName);
+  file.Stream().Write(data_.data(), data_.size());
+  file.Commit();
 }
 
 // ---------------------------------------------------------------- file
 
 TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName_(fileName) {
-  const char* m = mode == TFileMode::OpenRead ? "rb" : mode == TFileMode::Create ? "w+b" : "r+b";
-  struct stat st {};
-  if (mode != TFileMode::Create && stat(fileName.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    throw EFileError("Cannot open file \"" + fileName + "\". Is a directory");
+  if (mode == TFileMode::Create) {
+    file_ = std::fopen(fileName.c_str(), "w+be");
+    if (!file_)
+      throw EFileError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
+    return;
   }
-  file_ = std::fopen(fileName.c_str(), m);
+  const bool write = mode == TFileMode::OpenReadWrite;
+  const int fd = OpenRegularFile(fileName, write ? O_RDWR : O_RDONLY);
+  file_ = fdopen(fd, write ? "r+b" : "rb");
   if (!file_) {
-    std::string reason = std::strerror(errno);
-    if (mode == TFileMode::Create)
-      throw EFileError("Cannot create file \"" + fileName + "\". " + reason);
-    throw EFileError("Cannot open file \"" + fileName + "\". " + reason);
+    const int err = errno;
+    close(fd);
+    CannotOpen(fileName, err);
   }
+}
+
+TFileStream::TFileStream(int fd, const std::string& fileName) : fileName_(fileName) {
+  file_ = fdopen(fd, "r+b");
+  if (!file_) {
+    const int err = errno;
+    close(fd);
+    throw EFileError("Cannot write file \"" + fileName + "\". " + std::strerror(err));
+  }
+  std::setvbuf(file_, nullptr, _IOFBF, CopyBufferSize);
 }
 
 TFileStream::~TFileStream() {
@@ -156,6 +276,55 @@ void TFileStream::SetSize(int64_t newSize) {
   if (ftruncate(fileno(file_), static_cast<off_t>(newSize)) != 0) Fail("Cannot resize file");
 }
 
+void TFileStream::CopyFromFile(int fd, int64_t offset, int64_t count) {
+  if (!file_) throw EFileError("File \"" + fileName_ + "\" is closed");
+  CheckFileRange(offset, count);
+  if (count == 0) return;
+  if (std::fflush(file_) != 0) Fail("Cannot write file");
+  const int out = fileno(file_);
+  off_t inPos = static_cast<off_t>(offset);
+  off_t outPos = ftello(file_);
+  if (outPos < 0) Fail("Cannot seek in file");
+  int64_t left = count;
+  // In-kernel copy; shares blocks where the file system can.
+  while (left > 0) {
+    const std::size_t ask = static_cast<std::size_t>(std::min<int64_t>(left, 1 << 30));
+    const ssize_t n = copy_file_range(fd, &inPos, out, &outPos, ask, 0);
+    if (n > 0) {
+      left -= n;
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      // The end of the source, or a pair of files the call does not serve
+      // (EXDEV, EINVAL, ENOSYS, ...): the next way tells which.
+      break;
+    }
+  }
+  if (left > 0) {
+    // sendfile writes at the descriptor's own offset.
+    if (lseek(out, outPos, SEEK_SET) < 0) Fail("Cannot seek in file");
+    while (left > 0) {
+      const std::size_t ask = static_cast<std::size_t>(std::min<int64_t>(left, 1 << 30));
+      const ssize_t n = sendfile(out, fd, &inPos, ask);
+      if (n > 0) {
+        left -= n;
+        outPos += n;
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        break;
+      }
+    }
+  }
+  if (fseeko(file_, outPos, SEEK_SET) != 0) Fail("Cannot seek in file");
+  // Whatever is left goes through the buffer, which names the failing side.
+  if (left > 0) TStream::CopyFromFile(fd, static_cast<int64_t>(inPos), left);
+}
+
+int TFileStream::Descriptor() const {
+  return file_ ? fileno(file_) : -1;
+}
+
 void TFileStream::Close() {
   if (!file_) return;
   std::FILE* f = file_;
@@ -165,9 +334,111 @@ void TFileStream::Close() {
   if (bad) throw EFileError("Cannot write file \"" + fileName_ + "\". " + std::strerror(errno));
 }
 
-bool FileExists(const std::string& fileName) {
+// ---------------------------------------------------------------- write buffer
+
+TWriteBufferStream::TWriteBufferStream(std::size_t bufferSize)
+    : buffer_(std::max<std::size_t>(bufferSize, 4096)) {
+  cur_ = buffer_.data();
+  SetStop();
+}
+
+TWriteBufferStream::~TWriteBufferStream() = default;
+
+void TWriteBufferStream::SetStop() {
+  const uint64_t room = ceiling_ - drained_;
+  stop_ = buffer_.data() + static_cast<std::size_t>(std::min<uint64_t>(buffer_.size(), room));
+}
+
+void TWriteBufferStream::SetCeiling(uint64_t start, uint64_t ceiling) {
+  if (cur_ != buffer_.data() || start > ceiling) throw EStreamError("Invalid stream operation");
+  drained_ = start;
+  ceiling_ = ceiling;
+  SetStop();
+}
+
+void TWriteBufferStream::Overflow() {
+  throw EStreamError("Stream write error: the stream is full");
+}
+
+void TWriteBufferStream::Flush() {
+  const std::size_t n = static_cast<std::size_t>(cur_ - buffer_.data());
+  if (n == 0) return;
+  Drain(buffer_.data(), n);
+  drained_ += n;
+  cur_ = buffer_.data();
+  SetStop();
+}
+
+void TWriteBufferStream::PutByteSlow(uint8_t b) {
+  if (Count() >= ceiling_) Overflow();
+  Flush();
+  *cur_++ = b;
+}
+
+void TWriteBufferStream::Write(const void* buffer, std::size_t count) {
+  if (count == 0) return;
+  if (count > ceiling_ - Count()) Overflow();
+  const uint8_t* p = static_cast<const uint8_t*>(buffer);
+  const std::size_t free = static_cast<std::size_t>(buffer_.data() + buffer_.size() - cur_);
+  if (count <= free) {
+    std::memcpy(cur_, p, count);
+    cur_ += count;
+    return;
+  }
+  Flush();
+  if (count >= buffer_.size()) {
+    // Large pieces skip the buffer.
+    Drain(p, count);
+    drained_ += count;
+    SetStop();
+  } else {
+    std::memcpy(cur_, p, count);
+    cur_ += count;
+  }
+}
+
+void TWriteBufferStream::CopyFromFile(int fd, int64_t offset, int64_t count) {
+  CheckFileRange(offset, count);
+  if (count == 0) return;
+  if (static_cast<uint64_t>(count) > ceiling_ - Count()) Overflow();
+  Flush();
+  DrainFile(fd, offset, count);
+  drained_ += static_cast<uint64_t>(count);
+  SetStop();
+}
+
+void TWriteBufferStream::DrainFile(int fd, int64_t offset, int64_t count) {
+  while (count > 0) {
+    const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(count, buffer_.size()));
+    ReadAt(fd, buffer_.data(), n, offset);
+    Drain(buffer_.data(), n);
+    offset += static_cast<int64_t>(n);
+    count -= static_cast<int64_t>(n);
+  }
+}
+
+std::size_t TWriteBufferStream::Read(void*, std::size_t) {
+  throw EStreamError("Invalid stream operation");
+}
+
+int64_t TWriteBufferStream::Seek(int64_t offset, TSeekOrigin origin) {
+  if (offset == 0 && origin == TSeekOrigin::Current) return static_cast<int64_t>(Count());
+  throw EStreamError("Invalid stream operation");
+}
+
+void TWriteBufferStream::SetSize(int64_t) {
+  throw EStreamError("Invalid stream operation");
+}
+
+// ---------------------------------------------------------------- names
+
+bool IsRegularFile(const std::string& fileName) {
   struct stat st {};
   return stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool FileExists(const std::string& fileName) {
+  return IsRegularFile(fileName);
 }
 
 bool DeleteFile(const std::string& fileName) {

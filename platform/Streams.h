@@ -1,9 +1,12 @@
-// Byte streams: the abstract stream, a growable memory stream and a file stream.
+// Byte streams: the abstract stream, a growable memory stream, a file stream
+// and a buffered write-only stream.
 //
-// Every reader and writer of the engine goes through these three classes. They
+// Every reader and writer of the engine goes through these classes. They
 // mirror the classic "stream" family: a position, a size, Read/Write that move
 // the position, ReadBuffer/WriteBuffer that fail on short transfers, and
-// CopyFrom to move bytes between streams.
+// CopyFrom to move bytes between streams. CopyFromFile moves a range of an
+// open file into a stream without holding it in memory; file streams let the
+// kernel copy it.
 #pragma once
 
 #include <cstddef>
@@ -60,6 +63,13 @@ class TStream {
 
   uint8_t ReadByte();
   void WriteByte(uint8_t b) { Write(&b, 1); }
+
+  // Writes count bytes of the file open as fd, from offset on, at the
+  // position, as Write would. The file's own offset is not used or moved.
+  // A file that holds fewer bytes, or cannot be read, throws EStreamError
+  // (not EFileError: errors of the source are the caller's to name). This
+  // version reads through a fixed 64 KiB buffer.
+  virtual void CopyFromFile(int fd, int64_t offset, int64_t count);
 };
 
 // A growable in-memory stream. The bytes are contiguous and reachable through
@@ -94,8 +104,13 @@ class TMemoryStream : public TStream {
   }
   // Reserves room for at least n bytes without changing the size.
   void Reserve(std::size_t n) { data_.reserve(n); }
+  // Reads the whole of a regular file (anything else is refused).
   void LoadFromFile(const std::string& fileName);
+  // Writes the bytes to a file through a TOutputFile (the file is replaced
+  // whole, and only a regular file is).
   void SaveToFile(const std::string& fileName);
+  // Reads the file's bytes straight into the memory.
+  void CopyFromFile(int fd, int64_t offset, int64_t count) override;
 
  private:
   std::vector<uint8_t> data_;
@@ -104,10 +119,16 @@ class TMemoryStream : public TStream {
 
 enum class TFileMode { OpenRead, Create, OpenReadWrite };
 
-// A buffered file stream. Errors name the file.
+// A buffered file stream. Errors name the file. OpenRead and OpenReadWrite
+// open regular files only: anything else (a FIFO, a device, a folder) is
+// refused at once with "Cannot open file "NAME": not a regular file", so an
+// input can never block the program.
 class TFileStream : public TStream {
  public:
   TFileStream(const std::string& fileName, TFileMode mode);
+  // Takes over fd, a descriptor open for reading and writing; fileName is
+  // the name errors give.
+  TFileStream(int fd, const std::string& fileName);
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
@@ -117,10 +138,15 @@ class TFileStream : public TStream {
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   int64_t Size() override;
   void SetSize(int64_t newSize) override;
+  // Flushes what is buffered, then has the kernel copy the range
+  // (copy_file_range, else sendfile, else the buffered copy).
+  void CopyFromFile(int fd, int64_t offset, int64_t count) override;
 
   // Flushes and closes; throws when the data could not be written.
   void Close();
   const std::string& FileName() const { return fileName_; }
+  // The descriptor of the open file (-1 once closed).
+  int Descriptor() const;
 
  private:
   [[noreturn]] void Fail(const std::string& what) const;
@@ -128,8 +154,80 @@ class TFileStream : public TStream {
   std::string fileName_;
 };
 
+// A write-only stream that gathers writes in a buffer of its own and hands
+// them on in large pieces (Drain). PutByte is the inline path the bit writer
+// takes for every completed byte. Only the position can be asked: it is the
+// count of bytes accepted so far, buffered ones included.
+//
+// A ceiling can bound the count: a write that would take it past the ceiling
+// calls Overflow (which throws) before any of its bytes is taken.
+class TWriteBufferStream : public TStream {
+ public:
+  explicit TWriteBufferStream(std::size_t bufferSize = std::size_t{1} << 18);
+  ~TWriteBufferStream() override;
+  TWriteBufferStream(const TWriteBufferStream&) = delete;
+  TWriteBufferStream& operator=(const TWriteBufferStream&) = delete;
+
+  void PutByte(uint8_t b) {
+    if (cur_ != stop_)
+      *cur_++ = b;
+    else
+      PutByteSlow(b);
+  }
+
+  // A short run of bytes (a field): taken whole or not at all.
+  void PutBytes(const uint8_t* bytes, std::size_t count) {
+    if (static_cast<std::size_t>(stop_ - cur_) >= count) {
+      for (std::size_t i = 0; i < count; ++i) cur_[i] = bytes[i];
+      cur_ += count;
+    } else {
+      Write(bytes, count);
+    }
+  }
+
+  std::size_t Read(void* buffer, std::size_t count) override;
+  // Derived classes take bytes through Drain only: PutByte and PutBytes do
+  // not call Write.
+  void Write(const void* buffer, std::size_t count) override;
+  // Only Seek(0, Current) works.
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  int64_t Size() override { return static_cast<int64_t>(Count()); }
+  void SetSize(int64_t newSize) override;
+  // Flushes the buffer first, then hands the range to DrainFile.
+  void CopyFromFile(int fd, int64_t offset, int64_t count) override;
+
+  // Bytes accepted so far (the starting count included).
+  uint64_t Count() const { return drained_ + static_cast<uint64_t>(cur_ - buffer_.data()); }
+  // Drains what is buffered.
+  void Flush();
+
+ protected:
+  // Takes bytes out of the buffer (or large writes that skip it).
+  virtual void Drain(const uint8_t* data, std::size_t count) = 0;
+  // Takes count bytes of the file fd from offset on; the buffer is empty.
+  // This version reads them through the buffer into Drain.
+  virtual void DrainFile(int fd, int64_t offset, int64_t count);
+  // Called for a write that would pass the ceiling; must throw.
+  [[noreturn]] virtual void Overflow();
+  // Starts counting at start and accepts at most ceiling bytes in all.
+  void SetCeiling(uint64_t start, uint64_t ceiling);
+
+ private:
+  void PutByteSlow(uint8_t b);
+  // Room for buffered bytes: the end of the buffer or the ceiling.
+  void SetStop();
+
+  std::vector<uint8_t> buffer_;
+  uint8_t* cur_ = nullptr;
+  uint8_t* stop_ = nullptr;
+  uint64_t drained_ = 0;
+  uint64_t ceiling_ = UINT64_MAX;
+};
+
 // True when a regular file of that name exists.
 bool FileExists(const std::string& fileName);
+// True when fileName names a regular file (links followed); never opens it.
+bool IsRegularFile(const std::string& fileName);
 // Deletes a file; returns false when it could not be deleted.
 bool DeleteFile(const std::string& fileName);
 // Extension of a file name including the dot ("photo.JPG" gives ".JPG").

@@ -320,13 +320,16 @@ TEST_F(SWFStreamFiles, SavingTwiceWritesIdenticalFiles) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"a.swf", "b.swf"}));
 }
 
-TEST_F(SWFStreamFiles, SaveReplacesAnOldFileKeepingItsPermissions) {
+TEST_F(SWFStreamFiles, SaveReplacesAnOldFileByANewlyCreatedOne) {
   const std::string name = (dir / "movie.swf").string();
   TMemoryStream old(Hex("01 02 03"));
   old.SaveToFile(name);
-  ASSERT_EQ(chmod(name.c_str(), 0640), 0);
+  ASSERT_EQ(chmod(name.c_str(), 0600), 0);
+  // Nothing of the old file is kept: the mode is that of any new file.
+  const mode_t mask = umask(027);
   TTestMovie movie;
   movie.SaveToFile(name);
+  umask(mask);
   EXPECT_EQ(ToHex(ReadFile(name)), "46 57 53 05 0D 00 00 00 00 00 00 00 00");
   struct stat st {};
   ASSERT_EQ(stat(name.c_str(), &st), 0);
@@ -361,7 +364,8 @@ TEST_F(SWFStreamFiles, UncreatableFileNamesTheFile) {
       {(dir / "missing" / "x.swf").string(), "Cannot create file \"" +
                                                  (dir / "missing" / "x.swf").string() +
                                                  "\". No such file or directory"},
-      {dir.string(), "Cannot create file \"" + dir.string() + "\". Is a directory"},
+      {dir.string(),
+       "Cannot create file \"" + dir.string() + "\": it exists and is not a regular file"},
   };
   for (const auto& c : cases) {
     TTestMovie movie;
