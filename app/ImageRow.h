@@ -15,10 +15,18 @@ struct ImageRow {
   static ImageRow FromPath(const std::string& path);
 };
 
+// True when name a comes before name b in natural order: runs of digits
+// compare by their value (IMG_2 before IMG_10), letters without regard to
+// case (a.png before B.png), and names that are still equal then (IMG_01,
+// IMG_1, img_1) by their plain bytes, so the order is total and a sort by it
+// is the same every time.
+bool NaturalLess(const std::string& a, const std::string& b);
+
 // Appends to list the full paths of the image files (".png", ".gif", ".jpg",
-// ".jpeg", in any letter case) in folder, then, when recursive, those of
-// its subfolders depth-first. Hidden files are taken; hidden folders (a name
-// that begins with a dot) are not entered. The folder's own entries are taken
-// in the order the file system lists them. Only regular files count (a link
-// to one does too), and a folder reached again through a link is skipped.
+// ".jpeg", ".bmp", in any letter case) in folder, then, when recursive, those
+// of its subfolders depth-first. Both the files and the subfolders of a
+// folder are taken in natural order (NaturalLess). Hidden files are taken;
+// hidden folders (a name that begins with a dot) are not entered. Only
+// regular files count (a link to one does too), and a folder reached again
+// through a link is skipped.
 void CollectImageFiles(const std::string& folder, bool recursive, std::vector<std::string>& list);

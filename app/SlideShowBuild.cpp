@@ -191,7 +191,7 @@ int32_t FramesForDelay(float delay, int framesPerSecond) {
 }
 
 std::string DurationText(double seconds) {
-  const int64_t whole = static_cast<int64_t>(std::llround(std::max(0.0, seconds)));
+  const int64_t whole = static_cast<int64_t>(std::max(0.0, seconds));
   const int64_t h = whole / 3600, m = whole / 60 % 60, s = whole % 60;
   std::string out;
   if (h) out += std::to_string(h) + (h == 1 ? " hour " : " hours ");

@@ -1,6 +1,5 @@
 // slideshow build: options, the progress bar, the summary line and opening
 // the result.
-#include <spawn.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,12 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/PlayerServer.h"
 #include "app/ShowFile.h"
+#include "app/ShowVideo.h"
 #include "app/SlideShowBuild.h"
 #include "app/cli/Cli.h"
 #include "platform/Streams.h"
-
-extern char** environ;
 
 namespace {
 
@@ -22,6 +21,8 @@ struct BuildOptions {
   SlideShowSettings Settings;
   std::vector<ImageRow> Rows;
   bool Open = false;
+  bool Html = false;      // --html: NAME.html (and ruffle/) beside the movie
+  std::string PlayerUrl;  // --player-url: the page loads the player from there
   bool InputsGiven = false;
 };
 
@@ -61,6 +62,10 @@ BuildOptions ParseBuildArgs(const std::vector<std::string>& args, bool& help) {
       o.Open = true;
       continue;
     }
+    if (a == "--html") {
+      o.Html = true;
+      continue;
+    }
     // "-o FILE", "-oFILE", "--output FILE", "--output=FILE", "--center".
     std::string flag = a, value;
     bool inlineValue = false;
@@ -78,6 +83,16 @@ BuildOptions ParseBuildArgs(const std::vector<std::string>& args, bool& help) {
     }
     const std::string name = LongName(flag);
     const std::string where = "option " + flag;
+    if (name == "player-url") {
+      if (!inlineValue) {
+        if (i + 1 >= args.size()) throw EUsageError("option '" + a + "' needs a value");
+        value = args[++i];
+      }
+      CheckPlayerUrl(value);
+      o.PlayerUrl = value;
+      o.Html = true;
+      continue;
+    }
     if (name == "jobs") {
       if (!inlineValue) {
         if (i + 1 >= args.size()) throw EUsageError("option '" + a + "' needs a value");
@@ -149,16 +164,6 @@ class ProgressBar {
   bool drawn_ = false;
 };
 
-// Asks the desktop to open the file with its default application; the
-// outcome is not waited for.
-void OpenWithDesktop(const std::string& file) {
-  pid_t pid;
-  const char* argv[] = {"xdg-open", file.c_str(), nullptr};
-  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-    std::fprintf(stderr, "%s: could not run xdg-open to open %s\n", ProgramName,
-                 PrintableText(file).c_str());
-}
-
 }  // namespace
 
 void PrintBuildHelp() {
@@ -187,7 +192,14 @@ void PrintBuildHelp() {
       "      --fps N          frames per second, 1..120 (default 20)\n"
       "      --skip-unreadable  leave out images that cannot be read, with a warning\n"
       "  -j, --jobs N         threads preparing images (default: one per core)\n"
-      "      --open           watch the result when it is written\n"
+      "      --html           also write NAME.html beside NAME.swf, a page that plays\n"
+      "                       it, with the web player copied into ruffle/ beside\n"
+      "                       them; put the three on any web server\n"
+      "      --player-url URL like --html, but the page loads the player (ruffle.js)\n"
+      "                       from URL and nothing is copied\n"
+      "      --open           watch the result: a movie with the desktop's application\n"
+      "                       for SWF files if there is one, otherwise as 'play' does;\n"
+      "                       a video with the desktop's video player\n"
       "\n"
       "An INPUT is an image file (JPEG, PNG, GIF or BMP), a folder (its images in\n"
       "name order, subfolders included, hidden folders left out) or @LIST, a text\n"
@@ -205,6 +217,8 @@ int RunBuild(const std::vector<std::string>& args) {
     return ExitOk;
   }
   if (o.Rows.empty()) throw EUsageError("no images given");
+  const bool video = IsVideoFile(o.Settings.ResultFile);
+  if (video && o.Html) throw EUsageError("--html and --player-url make a page for a movie, not a video");
   ProgressBar bar;
   BuildHooks hooks;
   hooks.Warning = [&bar](const std::string& message) {
@@ -224,6 +238,13 @@ int RunBuild(const std::vector<std::string>& args) {
               report.Images, report.Images == 1 ? "image" : "images",
               DurationText(report.Seconds).c_str(), SizeText(report.Bytes).c_str());
   std::fflush(stdout);
-  if (o.Open) OpenWithDesktop(o.Settings.ResultFile);
+  if (o.Html) PublishShowPage(o.Settings.ResultFile, o.PlayerUrl);
+  if (o.Open && video) {
+    const std::string problem = OpenWithDesktop(o.Settings.ResultFile);
+    if (!problem.empty())
+      std::fprintf(stderr, "%s: %s\n", ProgramName, PrintableText(problem).c_str());
+    return ExitOk;
+  }
+  if (o.Open) return OpenBuiltMovie(o.Settings.ResultFile);
   return ExitOk;
 }

@@ -26,9 +26,26 @@ constexpr int ExitUsage = 2;
 // EUsageError for usage mistakes and EFlashError when the work fails.
 int RunBuild(const std::vector<std::string>& args);
 int RunInspect(const std::vector<std::string>& args);
+int RunPlay(const std::vector<std::string>& args);
 
 void PrintBuildHelp();
 void PrintInspectHelp();
+void PrintPlayHelp();
+
+// Serves the movie's page on 127.0.0.1 (port 0: a free one), prints
+// "Playing FILE at URL" as the first line of standard output, opens the
+// browser unless openBrowser is false or there is no display, and returns
+// ExitOk once SIGINT or SIGTERM has stopped the server.
+int ServeMovie(const std::string& file, int port, bool openBrowser);
+// "build --open": opens the movie with the desktop's application for SWF
+// files when there is one, otherwise serves it as ServeMovie does. Opener
+// failures are reported in one line on stderr; the status stays ExitOk.
+int OpenBuiltMovie(const std::string& swfFile);
+// "build --player-url": a usage error for an address a page cannot hold.
+void CheckPlayerUrl(const std::string& playerUrl);
+// "build --html": NAME.html beside the movie, with the player copied into
+// ruffle/ beside it (playerUrl empty) or loaded from playerUrl.
+void PublishShowPage(const std::string& swfFile, const std::string& playerUrl);
 
 // Whole seconds of a delay, or a usage error naming where the text came from.
 int ParseDelay(const std::string& text, const std::string& where);

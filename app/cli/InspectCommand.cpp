@@ -1,50 +1,51 @@
 // slideshow inspect: prints the listing of an SWF file.
-#include <cinttypes>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/SwfInspect.h"
 #include "app/cli/Cli.h"
-#include "output/SWFTools.h"
+#include "platform/Streams.h"
 
 void PrintInspectHelp() {
   std::printf(
-      "Usage: %s inspect FILE.swf\n"
-      "Prints the header of an SWF movie (plain FWS or compressed CWS) and one line\n"
-      "per tag: offset in the uncompressed file, code, name, body length and the\n"
-      "main fields. Tags the engine has no reader for are listed by code and length.\n",
+      "Usage: %s inspect [--tags] FILE.swf\n"
+      "Lists what an SWF movie (plain FWS or compressed CWS) holds. First a summary:\n"
+      "the header (signature, version, file length, stage size, frame rate, frames),\n"
+      "the running time, the images (bitmap characters, JPEG or lossless) and the\n"
+      "sound. Then one line per tag: offset in the uncompressed file, code, name,\n"
+      "body length and the main fields; tags the engine has no reader for are\n"
+      "listed by code and length. Each run of frames that hold nothing but a\n"
+      "ShowFrame (or a SoundStreamBlock and a ShowFrame) takes one line.\n"
+      "\n"
+      "  --tags         one line for every tag, runs of frames included\n",
       ProgramName);
 }
 
 int RunInspect(const std::vector<std::string>& args) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    PrintInspectHelp();
-    return ExitOk;
+  bool allTags = false;
+  std::vector<std::string> files;
+  for (const std::string& a : args) {
+    if (a == "--help" || a == "-h") {
+      PrintInspectHelp();
+      return ExitOk;
+    }
+    if (a == "--tags") {
+      allTags = true;
+    } else if (a.size() > 1 && a[0] == '-') {
+      throw EUsageError("inspect: unknown option '" + a + "'");
+    } else {
+      files.push_back(a);
+    }
   }
-  if (args.empty()) throw EUsageError("inspect: missing file name");
-  if (args.size() > 1) throw EUsageError("inspect: one file at a time");
-  const std::string& file = args[0];
+  if (files.empty()) throw EUsageError("inspect: missing file name");
+  if (files.size() > 1) throw EUsageError("inspect: one file at a time");
 
-  const SwfListing swf = InspectSwfFile(file);
-  const TRect& stage = swf.Stage;
-  std::printf("%s\n", file.c_str());
-  std::printf("  signature    %s\n", swf.Signature.c_str());
-  std::printf("  version      %u\n", swf.Version);
-  std::printf("  file length  %" PRIu32 " bytes\n", swf.FileLength);
-  std::printf("  stage        %g x %g pixels, (%d,%d)-(%d,%d) twips\n",
-              (stage.Right - stage.Left) / 20.0, (stage.Bottom - stage.Top) / 20.0, stage.Left,
-              stage.Top, stage.Right, stage.Bottom);
-  std::printf("  frame rate   %g frames per second\n", Fixed8ToFloat(swf.FrameRate));
-  std::printf("  frame count  %u\n", swf.FrameCount);
-  std::printf("%8s %5s  %-20s %8s  %s\n", "offset", "code", "name", "length", "fields");
-  for (const SwfTagLine& t : swf.Tags)
-    std::printf("%8" PRId64 " %5u  %-20s %8" PRIu32 "%s%s\n", t.Offset, t.Code, t.Name.c_str(),
-                t.Length, t.Fields.empty() ? "" : "  ", t.Fields.c_str());
-  if (swf.BytesAfterEnd > 0)
-    std::printf("%" PRId64 " bytes after the End tag\n", swf.BytesAfterEnd);
-  if (swf.FramesSeen != swf.FrameCount)
-    std::printf("note: the header gives %u frames, the tags show %u\n", swf.FrameCount,
-                swf.FramesSeen);
+  WriteSwfListingFile(files[0], allTags, [](const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+  });
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    throw EFlashError("cannot write the listing of " + files[0] + " to the standard output");
   return ExitOk;
 }

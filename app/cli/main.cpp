@@ -1,5 +1,5 @@
-// slideshow: builds slide-show movies from image files and lists the tags of
-// SWF files.
+// slideshow: builds slide-show movies from image files, lists the tags of
+// SWF files and plays them in the web browser.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -14,13 +14,16 @@ namespace {
 void PrintHelp() {
   std::printf(
       "Usage: %s COMMAND [OPTION]... [ARGUMENT]...\n"
-      "Makes a Flash (SWF) slide show of image files, or lists what an SWF file holds.\n"
+      "Makes a Flash (SWF) slide show of image files, lists what an SWF file holds,\n"
+      "or plays one in the web browser.\n"
       "\n"
       "Commands:\n"
       "  build [-o FILE] [-s WxH] [-d SECONDS] [OPTION]... INPUT...\n"
       "                 write a slide show of the images (a movie or a video)\n"
-      "  inspect FILE.swf\n"
+      "  inspect [--tags] FILE.swf\n"
       "                 print a summary and the tags of a movie\n"
+      "  play [--port N] [--no-browser] FILE.swf\n"
+      "                 watch a movie in the web browser (served on 127.0.0.1)\n"
       "\n"
       "  --help         show this help (or '%s COMMAND --help')\n"
       "  --version      show the version\n"
@@ -39,7 +42,7 @@ void PrintVersion() {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   try {
-    if (args.empty()) throw EUsageError("missing command (build or inspect)");
+    if (args.empty()) throw EUsageError("missing command (build, inspect or play)");
     const std::string command = args.front();
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (command == "--help" || command == "-h" || command == "help") {
@@ -52,6 +55,7 @@ int main(int argc, char** argv) {
     }
     if (command == "build") return RunBuild(rest);
     if (command == "inspect") return RunInspect(rest);
+    if (command == "play") return RunPlay(rest);
     throw EUsageError("unknown command '" + command + "'");
   } catch (const EUsageError& e) {
     std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", ProgramName,

@@ -3,16 +3,26 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QUrl>
 #include <cctype>
+#include <exception>
+#ifdef SLIDESHOW_HAVE_QTDBUS
+#include <QDBusConnection>
+#include <QDBusMessage>
+#endif
 
+#include "app/PlayerServer.h"
 #include "app/window/DelayChangeDlg.h"
 
 const char* const ImageOpenFilter =
-    "Graphic Files |*.gif;*.jpg;*.png|CompuServe Bitmap |*.gif|JPEG Bitmap "
-    "|*.jpg;*.jpeg;*.jpe;*.jif| Portable Network Graphics |*.png";
+    "Graphic Files |*.gif;*.jpg;*.jpeg;*.jpe;*.jif;*.png;*.bmp"
+    "|CompuServe Bitmap |*.gif"
+    "|JPEG Bitmap |*.jpg;*.jpeg;*.jpe;*.jif"
+    "| Portable Network Graphics |*.png"
+    "|Windows Bitmap |*.bmp";
 const char* const ResultFileFilter = "Flash|*.swf";
 
 namespace {
@@ -82,6 +92,9 @@ std::string QtFilterFromDialogFilter(const std::string& filter, bool anyCase) {
   return out;
 }
 
+DesktopDialogs::DesktopDialogs() = default;
+DesktopDialogs::~DesktopDialogs() = default;
+
 std::optional<std::vector<std::string>> DesktopDialogs::OpenImages(
     QWidget* parent, const std::string& initialFolder) {
   QFileDialog dialog(parent, QString(), FromLocal(initialFolder),
@@ -127,4 +140,40 @@ void DesktopDialogs::ShowError(QWidget* parent, const std::string& message) {
 void DesktopDialogs::OpenDocument(const std::string& path) {
   // The outcome is not reported: the movie is written either way.
   QDesktopServices::openUrl(QUrl::fromLocalFile(FromLocal(path)));
+}
+
+void DesktopDialogs::PlayMovie(QWidget* parent, const std::string& path) {
+  if (!DesktopSwfApplication().empty()) {
+    OpenDocument(path);
+    return;
+  }
+  try {
+    std::unique_ptr<PlayerServer>& server = FServers[path];
+    if (!server) server = std::make_unique<PlayerServer>(path);
+    const QString url = QString::fromStdString(server->Url());
+    if (!QDesktopServices::openUrl(QUrl(url)))
+      ShowError(parent, "The browser could not be opened. The slide show plays at " +
+                            server->Url() + " until the program ends.");
+  } catch (const std::exception& error) {
+    FServers.erase(path);
+    ShowError(parent, error.what());
+  }
+}
+
+void DesktopDialogs::ShowInFolder(QWidget* parent, const std::string& path) {
+  const QString file = QFileInfo(FromLocal(path)).absoluteFilePath();
+#ifdef SLIDESHOW_HAVE_QTDBUS
+  // The file manager's own call opens the folder with the file selected.
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.FileManager1"),
+      QStringLiteral("/org/freedesktop/FileManager1"),
+      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+  call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (bus.isConnected() && bus.call(call, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage)
+    return;
+#endif
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath())))
+    ShowError(parent,
+              "The folder " + ToLocal(QFileInfo(file).absolutePath()) + " could not be opened.");
 }

@@ -22,6 +22,7 @@
 
 #include "app/SlideShowBuild.h"
 #include "app/window/FormFont.h"
+#include "app/window/ResultDlg.h"
 
 namespace {
 
@@ -305,12 +306,22 @@ void TFormMain::Button_CreateClick() {
 void TFormMain::BuildDone() {
   const BuildOutcome outcome = FBuild.result();
   FBuildActive = false;
-  if (outcome.Succeeded) FDialogs.OpenDocument(FBuildResultFile);
   if (FBuilding) FBuilding->hide();
   setEnabled(true);
   activateWindow();
   setFocus();
-  if (!outcome.Succeeded) FDialogs.ShowError(this, outcome.Message);
+  if (outcome.Succeeded) {
+    // The result dialog tells what was saved and offers to play it; it goes
+    // away when closed. The list cannot change during a build, so its rows
+    // are the movie's images.
+    auto* result = new TFormResult(
+        DescribeSavedMovie(FBuildResultFile, static_cast<int>(FImages.Rows().size())), FDialogs,
+        this);
+    result->setAttribute(Qt::WA_DeleteOnClose);
+    result->open();
+  } else {
+    FDialogs.ShowError(this, outcome.Message);
+  }
   emit BuildFinished(outcome.Succeeded, QString::fromStdString(outcome.Message));
 }
 

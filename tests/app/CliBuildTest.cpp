@@ -22,11 +22,13 @@ class CliBuild : public ::testing::Test {
   ScratchFolder dir;
 };
 
-TEST_F(CliBuild, DefaultNameLandsInTheCurrentFolderQuietly) {
+TEST_F(CliBuild, DefaultNameLandsInTheCurrentFolderWithOneLineSaid) {
   RunResult r = RunSlideshow(dir.Path(), {"build", "a.bmp"});
   EXPECT_EQ(r.Status, 0) << r.Err;
   EXPECT_EQ(r.Err, "");  // no progress bar when stderr is not a terminal
-  EXPECT_EQ(r.Out, "");
+  // 121 frames at 20 a second; the file is 10,4xx bytes.
+  EXPECT_EQ(r.Out.substr(0, 44), "Wrote SlideShow.swf: 1 image, 6 seconds, 10 ");
+  EXPECT_EQ(r.Out.substr(r.Out.size() - 4), " KB\n");
   const Bytes file = ReadFileBytes(dir / "SlideShow.swf");
   EXPECT_EQ(ToHex(Bytes(file.begin(), file.begin() + 4)), "46 57 53 06");
   EXPECT_EQ(FrameCountHex(file), "79 00");  // 6 s default: 120 + 1 frames
@@ -50,12 +52,27 @@ TEST_F(CliBuild, DelayOptionAppliesToTheInputsThatFollow) {
 }
 
 TEST_F(CliBuild, StageSizeOption) {
-  RunResult r = RunSlideshow(dir.Path(), {"build", "-s", "800x600", "-o", "small.swf"});
-  EXPECT_EQ(r.Status, 0) << r.Err;
-  // 800 x 600 pixels = 16000 x 12000 twips: a RECT of 15-bit values.
-  EXPECT_EQ(ToHex(ReadFileBytes(dir / "small.swf")),
-            "46 57 53 06 1E 00 00 00 78 00 07 D0 00 00 17 70 00 00 14 01 00 "
-            "43 02 00 00 00 40 00 00 00");
+  struct Case {
+    const char* size;
+    const char* rect;  // the header's RECT after signature, version and length
+  } cases[] = {
+      // 800 x 600 pixels = 16000 x 12000 twips: a RECT of 15-bit values.
+      {"800x600", "78 00 07 D0 00 00 17 70 00"},
+      // Presets: 1280 x 720 = 25600 x 14400 twips, 1024 x 768, 1920 x 1080.
+      {"hd", "80 00 03 20 00 00 01 C2 00"},
+      {"xga", "80 00 02 80 00 00 01 E0 00"},
+      // 38400 twips need 17 bits a value.
+      {"fullhd", "88 00 01 2C 00 00 00 2A 30 00"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = RunSlideshow(dir.Path(), {"build", "-s", c.size, "-o", "small.swf", "b.bmp"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    const Bytes file = ReadFileBytes(dir / "small.swf");
+    const std::size_t n = Hex(c.rect).size();
+    ASSERT_GT(file.size(), 8 + n) << c.size;
+    EXPECT_EQ(ToHex(Bytes(file.begin() + 8, file.begin() + 8 + static_cast<long>(n))), c.rect)
+        << c.size;
+  }
 }
 
 TEST_F(CliBuild, ListFileAndFolderInputs) {
@@ -80,10 +97,13 @@ TEST_F(CliBuild, ListFileAndFolderInputs) {
 }
 
 TEST_F(CliBuild, OpenHandsTheResultToTheDesktop) {
-  // A stand-in for xdg-open that notes what it was asked to open.
+  // A stand-in for xdg-open that notes what it was asked to open, and one
+  // for xdg-mime that names an application for SWF files.
   mkdir((dir / "bin").c_str(), 0755);
   WriteFileText(dir / "bin/xdg-open", "#!/bin/sh\necho \"$@\" > \"" + (dir / "opened") + "\"\n");
   chmod((dir / "bin/xdg-open").c_str(), 0755);
+  WriteFileText(dir / "bin/xdg-mime", "#!/bin/sh\necho flashplayer.desktop\n");
+  chmod((dir / "bin/xdg-mime").c_str(), 0755);
   const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
   setenv("PATH", (dir.Path() + "/bin:" + oldPath).c_str(), 1);
   RunResult quiet = RunSlideshow(dir.Path(), {"build", "-o", "quiet.swf", "a.bmp"});
@@ -93,7 +113,6 @@ TEST_F(CliBuild, OpenHandsTheResultToTheDesktop) {
   setenv("PATH", oldPath.c_str(), 1);
   EXPECT_EQ(quiet.Status, 0) << quiet.Err;
   EXPECT_EQ(open.Status, 0) << open.Err;
-  // The opener is not waited for.
   for (int i = 0; i < 100 && ReadFileBytes(dir / "opened").empty(); ++i) usleep(20000);
   EXPECT_EQ(ReadFileBytes(dir / "opened"), StringBytes("open.swf\n"));
 }

@@ -1,9 +1,11 @@
 // "Create": the building window shows while the movie is built off the window
 // thread, the finished movie is the one the command line writes for the same
-// rows, and a failed build reports its message and gives the window back.
+// rows and the result dialog tells of it, and a failed build reports its
+// message and gives the window back.
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
@@ -17,6 +19,7 @@
 
 #include "FakeDialogs.h"
 #include "app/window/Main.h"
+#include "app/window/ResultDlg.h"
 
 namespace {
 
@@ -108,8 +111,24 @@ class CreateTest : public QObject {
     QVERIFY(!building->isVisible());
     // The build's progress reached the building window before it was hidden.
     QCOMPARE(building->ProgressBar->value(), 100);
-    QCOMPARE(dialogs.Opened,
-             std::vector<std::string>{QFile::encodeName(InDir("window.swf")).toStdString()});
+    // The result dialog tells what was saved and offers to play it; nothing
+    // is opened by itself.
+    auto* result = form->findChild<TFormResult*>(QStringLiteral("ResultDialog"));
+    QVERIFY(result);
+    QVERIFY(result->isVisible());
+    QCOMPARE(result->Label_Saved->text(), QStringLiteral("Saved window.swf"));
+    QCOMPARE(result->Label_Folder->text(), QFileInfo(InDir("window.swf")).absolutePath());
+    QCOMPARE(result->Label_Images->text(), QStringLiteral("2"));
+    QCOMPARE(result->Label_RunningTime->text(), QStringLiteral("0:06"));  // 121 frames at 20/s
+    QCOMPARE(result->Movie().Bytes, uint64_t(QFileInfo(InDir("window.swf")).size()));
+    QVERIFY(dialogs.Opened.empty());
+    const std::string saved = QFile::encodeName(InDir("window.swf")).toStdString();
+    result->Button_Play->click();
+    QCOMPARE(dialogs.Played, std::vector<std::string>{saved});
+    result->Button_ShowInFolder->click();
+    QCOMPARE(dialogs.ShownInFolder, std::vector<std::string>{saved});
+    result->Button_Close->click();
+    QVERIFY(!result->isVisible());
     QCOMPARE(Shown(*form), QStringList({"wide.png 3", "tall.jpg 3"}));
 
     QProcess command;
@@ -144,6 +163,7 @@ class CreateTest : public QObject {
     QVERIFY2(dialogs.Errors[0].find("missing.jpg") != std::string::npos, dialogs.Errors[0].c_str());
     QCOMPARE(finished.at(0).at(1).toString().toStdString(), dialogs.Errors[0]);
     QVERIFY(dialogs.Opened.empty());
+    QVERIFY(!form->findChild<TFormResult*>());
     QVERIFY(form->isEnabled());
     QVERIFY(!building->isVisible());
     QVERIFY(!QFileInfo::exists(InDir("never.swf")));

@@ -23,6 +23,8 @@ class FakeDialogs : public FormMainDialogs {
   int DelayOffered = 0;
   std::vector<std::string> Errors;
   std::vector<std::string> Opened;
+  std::vector<std::string> Played;
+  std::vector<std::string> ShownInFolder;
 
   std::optional<std::vector<std::string>> OpenImages(QWidget*,
                                                      const std::string& initialFolder) override {
@@ -48,8 +50,11 @@ class FakeDialogs : public FormMainDialogs {
 
   void ShowError(QWidget*, const std::string& message) override { Errors.push_back(message); }
   void OpenDocument(const std::string& path) override { Opened.push_back(path); }
+  void PlayMovie(QWidget*, const std::string& path) override { Played.push_back(path); }
+  void ShowInFolder(QWidget*, const std::string& path) override { ShownInFolder.push_back(path); }
 };
 
 int RunLayoutTests(int argc, char** argv);
 int RunEditTests(int argc, char** argv);
 int RunCreateTests(int argc, char** argv);
+int RunResultTests(int argc, char** argv);

@@ -160,11 +160,12 @@ class LayoutTest : public QObject {
   void ImageFilterIgnoresLetterCase() {
     const QString filter = QString::fromStdString(QtFilterFromDialogFilter(ImageOpenFilter, true));
     const QStringList groups = filter.split(QStringLiteral(";;"));
-    QCOMPARE(groups.size(), 4);
+    QCOMPARE(groups.size(), 5);
     QVERIFY(groups[0].startsWith(QStringLiteral("Graphic Files (")));
     QVERIFY(groups[1].startsWith(QStringLiteral("CompuServe Bitmap (")));
     QVERIFY(groups[2].startsWith(QStringLiteral("JPEG Bitmap (")));
     QVERIFY(groups[3].startsWith(QStringLiteral("Portable Network Graphics (")));
+    QVERIFY(groups[4].startsWith(QStringLiteral("Windows Bitmap (")));
 
     auto matches = [](const QString& group, const QString& name) {
       QString patterns = group.section(QLatin1Char('('), 1).chopped(1);
@@ -177,11 +178,17 @@ class LayoutTest : public QObject {
     QVERIFY(matches(groups[0], QStringLiteral("holiday.JPG")));
     QVERIFY(matches(groups[0], QStringLiteral("logo.Png")));
     QVERIFY(matches(groups[0], QStringLiteral("anim.gif")));
-    QVERIFY(!matches(groups[0], QStringLiteral("photo.jpeg")));
+    // Every extension the program reads is among the graphic files.
+    for (const char* name : {"photo.jpeg", "photo.JPE", "photo.Jif", "scan.bmp", "scan.BMP"})
+      QVERIFY2(matches(groups[0], QString::fromLatin1(name)), name);
+    QVERIFY(!matches(groups[0], QStringLiteral("notes.txt")));
+    QVERIFY(!matches(groups[0], QStringLiteral("movie.swf")));
     QVERIFY(matches(groups[2], QStringLiteral("photo.JPEG")));
     QVERIFY(matches(groups[2], QStringLiteral("photo.Jif")));
     QVERIFY(!matches(groups[2], QStringLiteral("photo.png")));
     QVERIFY(!matches(groups[3], QStringLiteral("notes.png.txt")));
+    QVERIFY(matches(groups[4], QStringLiteral("scan.Bmp")));
+    QVERIFY(!matches(groups[4], QStringLiteral("photo.jpg")));
 
     QCOMPARE(QString::fromStdString(QtFilterFromDialogFilter(ResultFileFilter, false)),
              QStringLiteral("Flash (*.swf)"));

@@ -10,5 +10,6 @@ int main(int argc, char** argv) {
   failed += RunLayoutTests(argc, argv);
   failed += RunEditTests(argc, argv);
   failed += RunCreateTests(argc, argv);
+  failed += RunResultTests(argc, argv);
   return failed == 0 ? 0 : 1;
 }
