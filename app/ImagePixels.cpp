@@ -157,17 +157,27 @@ bool DecodeJpegScaled(const std::vector<uint8_t>& bytes, const std::string& path
 }  // namespace
 
 RgbaImage DecodeImagePixels(const std::string& path, int32_t minWidth, int32_t minHeight) {
-  if (minWidth > 0 && minHeight > 0 && IsJpegFile(path)) {
-    TMemoryStream file;
-    file.LoadFromFile(path);
+  TMemoryStream file;
+  file.LoadFromFile(path);
+  const uint8_t* data = file.Memory();
+  const std::size_t size = static_cast<std::size_t>(file.Size());
+  const TImageFileKind kind = DetectImageKind(data, size);
+  if (kind == TImageFileKind::Jpeg && minWidth > 0 && minHeight > 0) {
     RgbaImage out;
     if (DecodeJpegScaled(file.Bytes(), path, minWidth, minHeight, out)) return out;
   }
-  TMemoryStream bitmap = DecodeImageToBitmap(path);
-  bitmap.SetPosition(0);
+  // The picture is held once: the bitmap reader takes over the decoder's
+  // pixels (or reads a BMP itself), and the RGBA copy is made from there.
   TBMPReader reader;
-  reader.LoadFromStream(bitmap, path);
-  bitmap.Clear();
+  if (kind == TImageFileKind::Bmp) {
+    file.SetPosition(0);
+    reader.LoadFromStream(file, path);
+  } else {
+    TDecodedImage picture = DecodeImageBytes(data, size, path);
+    file.Clear();
+    reader.Adopt(std::move(picture));
+  }
+  file.Clear();
   return FromReader(reader);
 }
 
