@@ -432,6 +432,7 @@ void TFormMain::Connect() {
   connect(FTable.get(), &TImageTable::FilesAdded, this, &TFormMain::FilesAdded);
   connect(FTable.get(), &QAbstractItemModel::modelAboutToBeReset, this,
           [this] { FScroll = ListView_Images->verticalScrollBar()->value(); });
+  connect(FTable.get(), &QAbstractItemModel::modelReset, this, [this] { FReset = true; });
   connect(FFacts.get(), &TImageFacts::Arrived, this, [this] {
     UpdateStatus();
     UpdatePreview();
@@ -618,8 +619,12 @@ void TFormMain::ShowSelection() {
   // The view's selection is set from the list's; its own signal would only
   // echo it back.
   FSyncing = true;
-  ListView_Images->doItemsLayout();
-  ListView_Images->verticalScrollBar()->setValue(FScroll);
+  // A reset list is laid out again at the place it was scrolled to.
+  if (FReset) {
+    ListView_Images->doItemsLayout();
+    ListView_Images->verticalScrollBar()->setValue(FScroll);
+    FReset = false;
+  }
   QItemSelection selection;
   const std::vector<int>& rows = FImages.SelectedRows();
   for (std::size_t i = 0; i < rows.size();) {
@@ -638,7 +643,6 @@ void TFormMain::ShowSelection() {
   } else {
     model->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
   }
-  FScroll = ListView_Images->verticalScrollBar()->value();
   FSyncing = false;
   UpdatePreview();
 }

@@ -216,6 +216,7 @@ class TFormMain : public QWidget {
   bool FLoading = false;  // controls being filled: no "modified"
   bool FSyncing = false;  // the view's selection being set from the list
   int FScroll = 0;        // the list's scroll position across a reset
+  bool FReset = false;    // the list was reset since its selection was shown
   QString FNote;          // what the last addition skipped
   std::string FPreviewKey;
   QStringList FRecentShows;

@@ -20,6 +20,8 @@ namespace {
 // Decoded pictures are kept at most this large (either side), which is
 // more than a preview ever shows.
 constexpr int32_t KeptPictureSide = 2048;
+// Larger pictures are not decoded for a preview: the memory is not worth it.
+constexpr int64_t MaxPreviewPixels = int64_t{100} * 1000 * 1000;
 
 QImage Render(const std::string& path, const SlideShowSettings& settings, QSize size,
               const ShowRenderer::PictureSource& source) {
@@ -27,6 +29,9 @@ QImage Render(const std::string& path, const SlideShowSettings& settings, QSize 
   PlanImage image;
   image.Path = path;
   const auto [w, h] = ReadImageSize(path);
+  if (int64_t{w} * h > MaxPreviewPixels)
+    throw EFlashError("The image is too large to preview (" + std::to_string(w) + " x " +
+                      std::to_string(h) + " pixels)");
   image.Width = w;
   image.Height = h;
   image.Orientation = ReadImageMeta(path).Orientation;

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -142,6 +143,32 @@ class EditTest : public WindowTest {
     SelectRows(*form, {1, 3});
     QTest::keyClick(list, Qt::Key_Delete);
     QCOMPARE(Shown(*form), QStringList({"a.jpg 2", "c.jpg 9*"}));
+  }
+
+  // Edits keep the list where it was scrolled to while the selected rows
+  // stay in view.
+  void EditsKeepTheScrollPosition() {
+    QStringList paths;
+    for (int i = 0; i < 300; ++i)
+      paths << QStringLiteral("/p/%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
+    AddImages(paths);
+    auto* list = form->ListView_Images;
+    QScrollBar* bar = list->verticalScrollBar();
+    QVERIFY(bar->maximum() > 100);
+    bar->setValue(bar->maximum() / 2);
+    const int scrolled = bar->value();
+    const int row = list->indexAt(list->viewport()->rect().center()).row();
+    QVERIFY(row > 0);
+    SelectRows(*form, {row});
+    dialogs.DelayTyped = QStringLiteral("3");
+    form->Button_Change->click();
+    QCOMPARE(bar->value(), scrolled);
+    form->Button_Delete->click();
+    QCOMPARE(form->Images().Count(), 299);
+    QCOMPARE(bar->value(), scrolled);
+    form->Button_Up->click();
+    QCOMPARE(bar->value(), scrolled);
+    QCOMPARE(form->Images().Selected(), row - 1);
   }
 
   void DeleteSelectsTheRowThatTookItsPlace() {

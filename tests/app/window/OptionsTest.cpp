@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -238,6 +239,23 @@ class OptionsTest : public WindowTest {
     WaitForPreview();
     QVERIFY2(form->Preview_Slide->Message().contains(QStringLiteral("cannot be read")) &&
                  form->Preview_Slide->Message().contains(QStringLiteral("missing.png")),
+             qPrintable(form->Preview_Slide->Message()));
+
+    // A header that promises 20000 x 20000 pixels is not decoded for a
+    // preview.
+    QVERIFY(WriteImage(InDir("huge.png"), 1, 1, "PNG"));
+    QFile huge(InDir("huge.png"));
+    QVERIFY(huge.open(QIODevice::ReadWrite));
+    QVERIFY(huge.seek(16));
+    const char size[8] = {0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20};
+    QCOMPARE(huge.write(size, 8), qint64(8));
+    huge.close();
+    AddImages({InDir("huge.png")});
+    WaitForChecks();
+    QVERIFY(!form->Table().IsUnreadable(1));
+    SelectRows(*form, {1});
+    WaitForPreview();
+    QVERIFY2(form->Preview_Slide->Message().contains(QStringLiteral("too large to preview")),
              qPrintable(form->Preview_Slide->Message()));
   }
 };
