@@ -1,14 +1,16 @@
 // EXIF blocks written by libexif, and JPEG files carrying them, for the tests
-// of orientation and date taken.
+// of orientation and date taken (the engine's and the window's alike: no
+// test framework is used here, mistakes in a fixture throw).
 #pragma once
 
-#include <gtest/gtest.h>
 #include <libexif/exif-data.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-
-#include "TestUtil.h"
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 constexpr std::size_t ExifPrefix = 6;  // "Exif\0\0" before the TIFF data
 
@@ -32,14 +34,14 @@ inline void AddDate(ExifData* ed, ExifIfd ifd, ExifTag tag, const char* text) {
   ExifEntry* e = exif_entry_new();
   exif_content_add_entry(ed->ifd[ifd], e);
   exif_entry_initialize(e, tag);  // ASCII, 20 bytes
-  ASSERT_EQ(e->size, 20u);
-  ASSERT_EQ(std::strlen(text), 19u);
+  if (e->size != 20 || std::strlen(text) != 19)
+    throw std::logic_error("an EXIF date is 19 characters and a NUL");
   std::memcpy(e->data, text, 20);
   exif_entry_unref(e);
 }
 
 // An EXIF block ("Exif\0\0" and TIFF data) written by libexif.
-inline Bytes MakeExif(const ExifFields& c) {
+inline std::vector<uint8_t> MakeExif(const ExifFields& c) {
   ExifData* ed = exif_data_new();
   exif_data_set_byte_order(ed, c.Order);
   if (c.Orientation >= 0) AddShort(ed, EXIF_IFD_0, EXIF_TAG_ORIENTATION, c.Orientation, c.Order);
@@ -50,33 +52,43 @@ inline Bytes MakeExif(const ExifFields& c) {
   unsigned char* data = nullptr;
   unsigned int size = 0;
   exif_data_save_data(ed, &data, &size);
-  Bytes out(data, data + size);
+  std::vector<uint8_t> out(data, data + size);
   std::free(data);
   exif_data_unref(ed);
-  EXPECT_GT(out.size(), 14u);
-  EXPECT_EQ(std::memcmp(out.data(), "Exif\0\0", 6), 0);
+  if (out.size() <= 14 || std::memcmp(out.data(), "Exif\0\0", 6) != 0)
+    throw std::logic_error("libexif wrote no EXIF block");
   return out;
 }
 
 // jpeg with an APP1 segment holding block, placed right after SOI or, when
 // afterJfif, after the JFIF APP0 segment libjpeg writes.
-inline Bytes InsertExifSegment(Bytes jpeg, const Bytes& block, bool afterJfif = false) {
+inline std::vector<uint8_t> InsertExifSegment(std::vector<uint8_t> jpeg, const std::vector<uint8_t>& block, bool afterJfif = false) {
   std::size_t at = 2;
   if (afterJfif) {
-    EXPECT_EQ(jpeg[2], 0xFF);
-    EXPECT_EQ(jpeg[3], 0xE0);
+    if (jpeg.size() < 6 || jpeg[2] != 0xFF || jpeg[3] != 0xE0)
+      throw std::logic_error("the JPEG has no JFIF segment");
     at = 4 + (jpeg[4] << 8 | jpeg[5]);
   }
   const std::size_t length = block.size() + 2;
-  Bytes app1 = {0xFF, 0xE1, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
+  std::vector<uint8_t> app1 = {0xFF, 0xE1, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
   app1.insert(app1.end(), block.begin(), block.end());
   jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(at), app1.begin(), app1.end());
   return jpeg;
 }
 
 // An EXIF block that gives only an orientation.
-inline Bytes OrientationExif(int orientation) {
+inline std::vector<uint8_t> OrientationExif(int orientation) {
   ExifFields c;
   c.Orientation = orientation;
   return MakeExif(c);
+}
+
+// jpeg with an orientation (0: none) and a date taken ("YYYY:MM:DD
+// HH:MM:SS", "" for none) right after its start marker.
+inline std::vector<uint8_t> WithExif(const std::vector<uint8_t>& jpeg, int orientation,
+                                     const std::string& date) {
+  ExifFields c;
+  if (orientation > 0) c.Orientation = orientation;
+  if (!date.empty()) c.Date = date.c_str();
+  return InsertExifSegment(jpeg, MakeExif(c));
 }

@@ -684,6 +684,8 @@ void TFormMain::UpdatePreview() {
 
 void TFormMain::UpdateStatus() {
   const int count = FImages.Count();
+  // A show needs images: Create waits for the first.
+  Button_Create->setEnabled(count > 0);
   QString text;
   if (count == 0) {
     text = QStringLiteral("No images");

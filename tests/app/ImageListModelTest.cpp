@@ -18,7 +18,7 @@
 #include "AppTestUtil.h"
 #include "JpegFixture.h"
 #include "app/ImageListModel.h"
-#include "app/window/ExifFixture.h"
+#include "ExifFixture.h"
 
 namespace {
 
@@ -244,8 +244,8 @@ TEST(ImageList, SortByDateTakenThenModificationTime) {
   std::vector<Bytes> rows(8, Bytes(8 * 3, 0x80));
   const Bytes jpeg =
       EncodeJpeg(8, 8, 3, JCS_RGB, {}, [&rows](int y) { return rows[static_cast<size_t>(y)]; });
-  WriteFileBytes(dir / "taken2019.jpg", exif_fixture::WithExif(jpeg, 1, "2019:05:01 10:00:00"));
-  WriteFileBytes(dir / "taken2021.jpg", exif_fixture::WithExif(jpeg, 6, "2021:01:01 08:30:00"));
+  WriteFileBytes(dir / "taken2019.jpg", WithExif(jpeg, 1, "2019:05:01 10:00:00"));
+  WriteFileBytes(dir / "taken2021.jpg", WithExif(jpeg, 6, "2021:01:01 08:30:00"));
   WriteFileBytes(dir / "plain.jpg", jpeg);
   WriteFileText(dir / "notes.png", "not an image");
   // plain.jpg was last changed in 2020, notes.png in 2018.

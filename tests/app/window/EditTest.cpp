@@ -242,19 +242,25 @@ class EditTest : public WindowTest {
              qPrintable(form->Label_Status->text()));
   }
 
-  // The status line counts the images and tells the show's running time.
+  // The status line counts the images and tells the show's running time;
+  // Create waits for the first image and goes when the last is deleted.
   void StatusLineTellsCountAndRunningTime() {
     QCOMPARE(form->Label_Status->text(), QStringLiteral("No images"));
+    QVERIFY(!form->Button_Create->isEnabled());
     AddImages({InDir("a.png"), InDir("b.png")});
     WaitForChecks();
     // Two rows of 6 s and the last frame: 241 frames at 20 a second.
     QVERIFY2(form->Label_Status->text().startsWith(QStringLiteral("2 images, 12 seconds")),
              qPrintable(form->Label_Status->text()));
+    QVERIFY(form->Button_Create->isEnabled());
     SelectRows(*form, {0, 1});
     dialogs.DelayTyped = QStringLiteral("45");
     form->Button_Change->click();
     QVERIFY2(form->Label_Status->text().startsWith(QStringLiteral("2 images, 1 minute 30 seconds")),
              qPrintable(form->Label_Status->text()));
+    SelectRows(*form, {0, 1});
+    form->Button_Delete->click();
+    QVERIFY(!form->Button_Create->isEnabled());
   }
 
   // Files are checked as they come in: sizes from the headers, upright; a
@@ -304,7 +310,7 @@ class EditTest : public WindowTest {
     buffer.open(QIODevice::WriteOnly);
     QVERIFY(wide.save(&buffer, "JPEG", 95));
     const std::vector<uint8_t> bytes(jpeg.begin(), jpeg.end());
-    const std::vector<uint8_t> turned = exif_fixture::WithExif(bytes, 6, "");
+    const std::vector<uint8_t> turned = WithExif(bytes, 6, "");
     QVERIFY(WriteBytes(InDir("turned.jpg"), QByteArray(reinterpret_cast<const char*>(turned.data()),
                                                        static_cast<qsizetype>(turned.size()))));
     AddImages({InDir("red.png"), InDir("turned.jpg")});
@@ -346,7 +352,7 @@ class EditTest : public WindowTest {
     }();
     auto writeJpeg = [this, &jpeg](const char* name, const std::string& date) {
       const std::vector<uint8_t> bytes =
-          date.empty() ? jpeg : exif_fixture::WithExif(jpeg, 1, date);
+          date.empty() ? jpeg : WithExif(jpeg, 1, date);
       QVERIFY(WriteBytes(InDir(name), QByteArray(reinterpret_cast<const char*>(bytes.data()),
                                                  static_cast<qsizetype>(bytes.size()))));
     };
