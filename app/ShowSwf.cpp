@@ -60,9 +60,11 @@ void ShowSwfWriter::AddSlide(std::size_t i) {
 
   if (!defined_[i]) Define(i);
   TFlashPlacementRun run(length);
+  // A still slide has one look; a moving one a look a frame.
   std::vector<TPlacementLook> looks;
-  looks.reserve(length);
-  for (int32_t f = spanStart; f < spanEnd; ++f) looks.push_back(SlideLook(plan_, slide, f));
+  const int32_t lookEnd = plan_.Options.Motion ? spanEnd : spanStart + 1;
+  looks.reserve(static_cast<std::size_t>(lookEnd - spanStart));
+  for (int32_t f = spanStart; f < lookEnd; ++f) looks.push_back(SlideLook(plan_, slide, f));
   // Every slide after the first replaces the one before at depth 1; one
   // that faded in at depth 2 leaves it.
   run.Place(ShapeId(i), 1, i > 0, 0, std::move(looks));
