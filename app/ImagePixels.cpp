@@ -104,14 +104,80 @@ void OnJpegError(j_common_ptr cinfo) {
   std::longjmp(err->Jump, 1);
 }
 
+void OnJpegWarning(j_common_ptr cinfo, int level) {
+  // A corrupt-data warning (data ending early, a bad marker) fails the
+  // decode: a damaged picture must not pass for a whole one.
+  if (level < 0) OnJpegError(cinfo);
+}
+
+// A baseline or progressive JPEG of YCbCr, RGB or grey data decoded at the
+// smallest eighth of its size that is at least minWidth x minHeight. Returns
+// false (touching nothing) for colour spaces it leaves to the full decoder.
+bool DecodeJpegScaled(const std::vector<uint8_t>& bytes, const std::string& path,
+                      int32_t minWidth, int32_t minHeight, RgbaImage& out) {
+  jpeg_decompress_struct cinfo{};
+  JpegError err{};
+  cinfo.err = jpeg_std_error(&err.Mgr);
+  err.Mgr.error_exit = OnJpegError;
+  err.Mgr.emit_message = OnJpegWarning;
+  if (setjmp(err.Jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    throw EFlashError("Cannot read image \"" + path + "\": " + err.Message);
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  const J_COLOR_SPACE space = cinfo.jpeg_color_space;
+  if ((space != JCS_YCbCr && space != JCS_RGB && space != JCS_GRAYSCALE) ||
+      cinfo.image_width > 65535 || cinfo.image_height > 65535) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  unsigned num = 8;
+  while (num > 1 && (static_cast<int64_t>(cinfo.image_width) * (num - 1) + 7) / 8 >= minWidth &&
+         (static_cast<int64_t>(cinfo.image_height) * (num - 1) + 7) / 8 >= minHeight)
+    --num;
+  cinfo.scale_num = num;
+  cinfo.scale_denom = 8;
+  cinfo.out_color_space = JCS_EXT_RGBA;
+  jpeg_start_decompress(&cinfo);
+  out.Width = static_cast<int32_t>(cinfo.output_width);
+  out.Height = static_cast<int32_t>(cinfo.output_height);
+  out.HasAlpha = false;
+  out.Pixels.assign(static_cast<std::size_t>(out.Width) * out.Height * 4, 0);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = out.Row(static_cast<int32_t>(cinfo.output_scanline));
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
 }  // namespace
 
-RgbaImage DecodeImagePixels(const std::string& path) {
-  TMemoryStream bitmap = DecodeImageToBitmap(path);
-  bitmap.SetPosition(0);
+RgbaImage DecodeImagePixels(const std::string& path, int32_t minWidth, int32_t minHeight) {
+  TMemoryStream file;
+  file.LoadFromFile(path);
+  const uint8_t* data = file.Memory();
+  const std::size_t size = static_cast<std::size_t>(file.Size());
+  const TImageFileKind kind = DetectImageKind(data, size);
+  if (kind == TImageFileKind::Jpeg && minWidth > 0 && minHeight > 0) {
+    RgbaImage out;
+    if (DecodeJpegScaled(file.Bytes(), path, minWidth, minHeight, out)) return out;
+  }
+  // The picture is held once: the bitmap reader takes over the decoder's
+  // pixels (or reads a BMP itself), and the RGBA copy is made from there.
   TBMPReader reader;
-  reader.LoadFromStream(bitmap, path);
-  bitmap.Clear();
+  if (kind == TImageFileKind::Bmp) {
+    file.SetPosition(0);
+    reader.LoadFromStream(file, path);
+  } else {
+    TDecodedImage picture = DecodeImageBytes(data, size, path);
+    file.Clear();
+    reader.Adopt(std::move(picture));
+  }
+  file.Clear();
   return FromReader(reader);
 }
 

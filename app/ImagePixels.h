@@ -24,8 +24,12 @@ struct RgbaImage {
 
 // Decodes an image file. Pictures are opaque as the movie shows them: only a
 // palette's transparent entry (GIF, palette PNG) stays transparent. Throws
-// EFlashError "Cannot read image "NAME": ..." naming the file.
-RgbaImage DecodeImagePixels(const std::string& path);
+// EFlashError "Cannot read image "NAME": ..." naming the file. With a
+// smallest size wanted, a JPEG may be decoded smaller than it is stored
+// (libjpeg's scaled decoding, in eighths), never below that size: much
+// faster, and a fraction of the memory, for a picture shown small.
+RgbaImage DecodeImagePixels(const std::string& path, int32_t minWidth = 0,
+                            int32_t minHeight = 0);
 
 // True when the file's bytes are JPEG (whatever its name).
 bool IsJpegFile(const std::string& path);

@@ -41,7 +41,7 @@ std::string RelativeTo(const std::string& path, const std::string& folder) {
 }  // namespace
 
 ShowDocument ParseShowText(const std::string& text, const std::string& name,
-                           const std::string& folder, int delaySeconds) {
+                           const std::string& folder, int delaySeconds, bool expandFolders) {
   ShowDocument show;
   int delay = delaySeconds;
   std::size_t start = 0;
@@ -85,7 +85,7 @@ ShowDocument ParseShowText(const std::string& text, const std::string& name,
     if (path.empty()) throw EShowOptionError(where + ": the line has no file name");
     path = Resolve(path, folder);
     std::vector<std::string> files;
-    if (IsFolder(path)) {
+    if (expandFolders && IsFolder(path)) {
       CollectImageFiles(path, true, files);
       if (files.empty()) show.EmptyFolders.push_back(path);
     } else {

@@ -16,12 +16,6 @@ const ShowRenderer::Picture& ShowRenderer::PictureOf(int32_t slide) {
   auto it = pictures_.find(slide);
   if (it != pictures_.end()) return it->second;
   const PlanSlide& s = plan_.Slides[static_cast<std::size_t>(slide)];
-  RgbaImage decoded = source_ ? source_(s) : DecodeImagePixels(s.Image.Path);
-  Picture picture;
-  if (decoded.Width <= 0 || decoded.Height <= 0) {
-    decoded.Width = decoded.Height = 1;
-    decoded.Pixels.assign(4, 0);
-  }
   // Scaled down once with a good filter to the largest size it is drawn at
   // (zoomed in, at the end of its motion); the frames then only resample
   // it near one to one.
@@ -29,12 +23,21 @@ const ShowRenderer::Picture& ShowRenderer::PictureOf(int32_t slide) {
   const double ky = static_cast<double>(height_) / plan_.Options.StageHeight;
   const double zoom = plan_.Options.Motion ? ShowPlan::MotionZoom : 1.0;
   const double f = s.Scale * std::max(kx, ky) * zoom;
-  const int32_t pw = std::clamp<int32_t>(static_cast<int32_t>(std::ceil(decoded.Width * f)), 1,
-                                         decoded.Width);
-  const int32_t ph = std::clamp<int32_t>(static_cast<int32_t>(std::ceil(decoded.Height * f)), 1,
-                                         decoded.Height);
-  // The decoded picture may differ in size from the header's; it stands for
-  // the whole image either way.
+  const auto wanted = [f](int32_t n) {
+    return std::max<int32_t>(1, static_cast<int32_t>(std::ceil(n * f)));
+  };
+  RgbaImage decoded = source_ ? source_(s)
+                              : DecodeImagePixels(s.Image.Path, wanted(s.Image.Width),
+                                                  wanted(s.Image.Height));
+  Picture picture;
+  if (decoded.Width <= 0 || decoded.Height <= 0) {
+    decoded.Width = decoded.Height = 1;
+    decoded.Pixels.assign(4, 0);
+  }
+  // The decoded picture (decoded smaller, or of another size than the
+  // header said) stands for the whole image.
+  const int32_t pw = std::clamp<int32_t>(wanted(s.Image.Width), 1, decoded.Width);
+  const int32_t ph = std::clamp<int32_t>(wanted(s.Image.Height), 1, decoded.Height);
   picture.ToImageX = static_cast<double>(s.Image.Width) / pw;
   picture.ToImageY = static_cast<double>(s.Image.Height) / ph;
   if (pw < decoded.Width || ph < decoded.Height)

@@ -13,12 +13,10 @@ TPlacementLook SlideLook(const ShowPlan& plan, int32_t slide, int32_t frame) {
   const double ry = static_cast<double>(s.Image.Height) / s.BitmapHeight;
   const double a = m.A * rx, b = m.B * rx, c = m.C * ry, d = m.D * ry;
   TPlacementLook look;
-  if (b != 0 || c != 0) {
-    look.Matrix.SetRotate(b, c);
-    if (a != 0 || d != 0) look.Matrix.SetScale(a, d);
-  } else {
-    look.Matrix.SetScale(a, d);
-  }
+  // The scale is always written: a matrix without it scales by 1, which a
+  // picture turned by a quarter (scale 0) must not get.
+  look.Matrix.SetScale(a, d);
+  if (b != 0 || c != 0) look.Matrix.SetRotate(b, c);
   look.Matrix.SetTranslate(static_cast<int32_t>(std::lround(m.Tx * 20)),
                            static_cast<int32_t>(std::lround(m.Ty * 20)));
   look.Alpha = plan.AlphaAt(slide, frame);
@@ -62,9 +60,11 @@ void ShowSwfWriter::AddSlide(std::size_t i) {
 
   if (!defined_[i]) Define(i);
   TFlashPlacementRun run(length);
+  // A still slide has one look; a moving one a look a frame.
   std::vector<TPlacementLook> looks;
-  looks.reserve(length);
-  for (int32_t f = spanStart; f < spanEnd; ++f) looks.push_back(SlideLook(plan_, slide, f));
+  const int32_t lookEnd = plan_.Options.Motion ? spanEnd : spanStart + 1;
+  looks.reserve(static_cast<std::size_t>(lookEnd - spanStart));
+  for (int32_t f = spanStart; f < lookEnd; ++f) looks.push_back(SlideLook(plan_, slide, f));
   // Every slide after the first replaces the one before at depth 1; one
   // that faded in at depth 2 leaves it.
   run.Place(ShapeId(i), 1, i > 0, 0, std::move(looks));

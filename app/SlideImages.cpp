@@ -7,13 +7,13 @@
 #include "app/ImagePixels.h"
 #include "app/SlideShowBuild.h"
 #include "composer/FlashObjects.h"
-#include "platform/BmpWriter.h"
 #include "platform/ImageDecoders.h"
+#include "readers/BMPReader.h"
 
 namespace {
 
-// A scaled-down picture as a lossless bitmap: through an uncompressed BMP,
-// as every decoded image goes.
+// A scaled-down picture as a lossless bitmap: the bitmap reader takes over
+// the pixels, as it does a decoder's.
 void LoadScaledLossless(TFlashImage& image, const RgbaImage& pixels, const std::string& path) {
   TDecodedImage decoded;
   const int bits = pixels.HasAlpha ? 32 : 24;
@@ -29,9 +29,10 @@ void LoadScaledLossless(TFlashImage& image, const RgbaImage& pixels, const std::
       if (bits == 32) *dst++ = src[3];
     }
   }
-  TMemoryStream bmp = WriteBitmapFile(decoded);
-  bmp.SetPosition(0);
-  image.LoadFromBitmapStream(bmp);
+  image.SetData(nullptr);
+  image.Reader().Adopt(std::move(decoded));
+  image.PrepareLossless();
+  image.IsJpeg = false;
 }
 
 }  // namespace
@@ -51,7 +52,7 @@ std::unique_ptr<TFlashImage> PrepareSlideImage(TFlashMovie* owner, const PlanSli
     image->FileName = path;
     RgbaImage small;
     {
-      const RgbaImage pixels = DecodeImagePixels(path);
+      const RgbaImage pixels = DecodeImagePixels(path, slide.BitmapWidth, slide.BitmapHeight);
       small = ScalePixels(pixels, slide.BitmapWidth, slide.BitmapHeight);
     }
     if (IsJpegFile(path)) {

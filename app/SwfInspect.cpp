@@ -224,6 +224,7 @@ bool HasReader(uint16_t code) {
     case tag::DefineBitsLossless2:
     case tag::PlaceObject2:
     case tag::PlaceObject3:
+    case tag::RemoveObject2:
     case tag::DefineSound:
     case tag::SoundStreamHead:
     case tag::SoundStreamHead2:
@@ -252,6 +253,12 @@ TagReport ReadTag(uint16_t code, const uint8_t* body, uint32_t length, ListingSt
       TSWFSetBackgroundColor t;
       read(t);
       r.Fields = "color " + ColorText(t.Color.AsColor());
+      break;
+    }
+    case tag::RemoveObject2: {
+      TSWFRemoveObject2 t;
+      read(t);
+      r.Fields = "depth " + std::to_string(t.Depth);
       break;
     }
     case tag::FrameLabel: {

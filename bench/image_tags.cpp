@@ -1,11 +1,15 @@
 // Bitmap tags of PNG images: the image character (platform loader, bitmap
 // reader, lossless data built once and written) against the plain baseline
 // of decoding the same files with libpng and compressing the decoded pixels
-// with zlib at its default level, in the same run.
+// with zlib at its default level, or with libdeflate at the level the image
+// character uses, in the same run; and the compressors alone on the 32-bit
+// pixels of a tag (zlib's default level against libdeflate's levels 5 to 8,
+// sizes as counters), from which the image character's level was chosen.
 //
 // The images are 20 photo-like PNG files of 1920 × 1080 (smooth gradients
 // with fine noise), written once into a temporary folder.
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -115,35 +119,89 @@ void BM_ImageTags(benchmark::State& state) {
 }
 BENCHMARK(BM_ImageTags)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The baseline: libpng decoding plus zlib default-level compression of the
-// decoded pixels.
-// Argument 0: the decoded pixels as libpng gives them (3 bytes a pixel);
-// 1: the same pixels in the tag's 32-bit layout, the bytes the image
-// character has to compress.
+// The level of libdeflate the image character compresses with.
+constexpr int kEngineDeflateLevel = 8;
+
+// zlib's default level, as one call.
+std::size_t ZlibCompress(const std::vector<uint8_t>& pixels, std::vector<uint8_t>& packed) {
+  uLongf size = compressBound(static_cast<uLong>(pixels.size()));
+  packed.resize(size);
+  compress2(packed.data(), &size, pixels.data(), static_cast<uLong>(pixels.size()),
+            Z_DEFAULT_COMPRESSION);
+  return size;
+}
+
+std::size_t LibdeflateCompress(libdeflate_compressor* c, const std::vector<uint8_t>& pixels,
+                               std::vector<uint8_t>& packed) {
+  packed.resize(libdeflate_zlib_compress_bound(c, pixels.size()));
+  return libdeflate_zlib_compress(c, pixels.data(), pixels.size(), packed.data(), packed.size());
+}
+
+// The baseline: libpng decoding plus compression of the decoded pixels.
+// Argument 0: the decoded pixels as libpng gives them (3 bytes a pixel),
+// zlib; 1: the same pixels in the tag's 32-bit layout, the bytes the image
+// character has to compress, zlib; 2: those with libdeflate at the image
+// character's level.
 void BM_PngDecodeDeflateBaseline(benchmark::State& state) {
   const auto& files = Files();
   const bool argb = state.range(0) != 0;
+  const bool libdeflate = state.range(0) == 2;
+  libdeflate_compressor* c = libdeflate_alloc_compressor(kEngineDeflateLevel);
   int64_t written = 0;
+  std::vector<uint8_t> packed;
   for (auto _ : state) {
     for (const std::string& file : files) {
       int rowBytes = 0, height = 0;
       std::vector<uint8_t> pixels = DecodePng(file, rowBytes, height, argb);
-      uLongf size = compressBound(static_cast<uLong>(pixels.size()));
-      std::vector<uint8_t> packed(size);
-      compress2(packed.data(), &size, pixels.data(), static_cast<uLong>(pixels.size()),
-                Z_DEFAULT_COMPRESSION);
+      const std::size_t size =
+          libdeflate ? LibdeflateCompress(c, pixels, packed) : ZlibCompress(pixels, packed);
       written += static_cast<int64_t>(size);
       benchmark::DoNotOptimize(packed.data());
     }
   }
+  libdeflate_free_compressor(c);
   state.counters["tag_MB"] =
       benchmark::Counter(static_cast<double>(written) / 1e6 / state.iterations());
 }
 BENCHMARK(BM_PngDecodeDeflateBaseline)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The compressors alone on the 32-bit pixels of the first image. Argument
+// 0: zlib's default level (memory level 9, as the image character used);
+// 5 to 8: libdeflate at that level.
+void BM_CompressTagPixels(benchmark::State& state) {
+  int rowBytes = 0, height = 0;
+  const std::vector<uint8_t> pixels = DecodePng(Files().front(), rowBytes, height, true);
+  const int level = static_cast<int>(state.range(0));
+  libdeflate_compressor* c = level ? libdeflate_alloc_compressor(level) : nullptr;
+  std::vector<uint8_t> packed;
+  std::size_t size = 0;
+  for (auto _ : state) {
+    if (c) {
+      size = LibdeflateCompress(c, pixels, packed);
+    } else {
+      z_stream z{};
+      deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY);
+      packed.resize(deflateBound(&z, pixels.size()));
+      z.next_in = const_cast<Bytef*>(pixels.data());
+      z.avail_in = static_cast<uInt>(pixels.size());
+      z.next_out = packed.data();
+      z.avail_out = static_cast<uInt>(packed.size());
+      deflate(&z, Z_FINISH);
+      size = z.total_out;
+      deflateEnd(&z);
+    }
+    benchmark::DoNotOptimize(packed.data());
+  }
+  if (c) libdeflate_free_compressor(c);
+  state.counters["packed_bytes"] = static_cast<double>(size);
+  state.counters["raw_bytes"] = static_cast<double>(pixels.size());
+}
+BENCHMARK(BM_CompressTagPixels)->DenseRange(5, 8)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // A whole movie of the 20 images (each with its rectangle-less bitmap tag),
 // to see the memory a build holds: run alone under /usr/bin/time -v.

@@ -1,16 +1,20 @@
 // The bitmap character of the composer: made from an image file, it knows
 // the image's pixel size and writes itself as one SWF bitmap tag.
 //
-// JPEG files stay JPEG data (read from the file at writing time, or
-// re-encoded as baseline JPEG when the player could not show them as they
-// are); BMP files are read by TBMPReader and every other format is decoded
-// by the platform image loader into a BMP in memory; both of these become
-// zlib-compressed lossless bitmaps, built once at the first write.
+// JPEG files stay JPEG data (read from the file at writing time, after a
+// check that the file is whole, or re-encoded as baseline RGB JPEG when the
+// player could not show them as they are); BMP files are read by TBMPReader
+// and every other format is decoded by the platform image loader into
+// pixels the reader takes over; both of these become zlib-compressed
+// lossless bitmaps, built once at the first write, after which only the
+// compressed data is kept.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "composer/FlashObject.h"
 #include "platform/Streams.h"
@@ -56,7 +60,9 @@ class TFlashImage : public TFlashIDObject {
   uint16_t Height = 0;
   bool IsJpeg = false;
   uint8_t LosslessFormat = FormatUnknown;
-  // Pixels per row in the lossless data, padding included.
+  // Pixels per row in the lossless data, padding included. Colour-mapped and
+  // 16-bit images whose padded rows would be wider than 65535 pixels are
+  // written as 32-bit pixels (format 5), which need no padding.
   uint16_t PaddedWidth = 0;
   uint16_t Width = 0;
 
@@ -83,15 +89,17 @@ class TFlashImage : public TFlashIDObject {
   void ReadJpegSize();
   // Describes the reader's bitmap: size, lossless format, palette.
   void PrepareLossless();
-  // Compresses the reader's pixels into Data (rows from top to bottom).
+  // Compresses the reader's pixels into Data (rows from top to bottom) and
+  // frees the reader: only the compressed data stays, and it is what every
+  // later write uses.
   void BuildLosslessData();
   // Makes a palette entry of a colour-mapped image transparent (alpha 0
-  // also clears its colour) or translucent.
+  // also clears its colour) or translucent; nothing once the data is built.
   void SetPaletteAlpha(uint8_t index, uint8_t alpha);
 
-  // Progressive (and other non-sequential) JPEG files are re-encoded as
-  // baseline JPEG. Switching it on for a JPEG still read from its file
-  // converts the file now when needed.
+  // Progressive (and other non-sequential) JPEG files and CMYK or YCCK ones
+  // are re-encoded as baseline RGB JPEG. Switching it on for a JPEG still
+  // read from its file converts the file now when needed.
   bool ConvertProgressive() const { return convertProgressive_; }
   void SetConvertProgressive(bool value);
 
@@ -117,7 +125,8 @@ class TFlashImage : public TFlashIDObject {
   void WriteImageData(TSWFDataObject& tag, TBitsEngine& be);
   // The alpha-data writer (OnAlphaDataWrite of DefineBitsJPEG3).
   void WriteAlphaData(TSWFDataObject& tag, TBitsEngine& be);
-  // Reads a .jpg/.jpeg file: size from the header, re-encoding when needed.
+  // Reads a .jpg/.jpeg file: size from the header, re-encoding when needed;
+  // a file kept as it is must be whole.
   void LoadJpeg();
   // Re-encodes the JPEG of source as baseline JPEG into a new memory Data
   // stream (state 4) and takes the size from the decoded picture.
@@ -141,8 +150,41 @@ class TFlashImage : public TFlashIDObject {
 // lossless JPEG). Every step moves forward, so any input ends.
 bool ReadJpegFrameSize(TStream& stream, uint16_t& width, uint16_t& height);
 
-// Re-encodes the JPEG stream read from source's position as a baseline JPEG
-// of the given quality into dest; the decoded size goes into width and
-// height. Throws EFlashError naming fileName when the data cannot be decoded.
+// Compresses bytes as one zlib stream with libdeflate, the compressor (and
+// level) of the lossless bitmap data; throws EFlashError naming fileName.
+std::vector<uint8_t> CompressForBitmapTag(const uint8_t* data, std::size_t size,
+                                          const std::string& fileName);
+
+// What a forward walk over a JPEG stream finds.
+struct TJpegLayout {
+  // Marker code of the first frame header (0xC0 baseline, 0xC1 extended
+  // sequential, 0xC2 progressive, ...); 0 when there is none.
+  uint8_t FrameMarker = 0;
+  uint16_t Width = 0, Height = 0;
+  uint8_t Components = 0;
+  // The walk reached the end-of-image marker.
+  bool Complete = false;
+};
+
+// Walks the JPEG stream from its position to its end-of-image marker:
+// marker segments by their lengths (so that an end-of-image marker inside a
+// segment, such as that of an EXIF thumbnail, is passed over), then the
+// entropy-coded data of each scan (stuffed 0xFF bytes, restart markers) up
+// to the next marker. Complete stays false when the stream does not start
+// with FF D8 or ends before the end-of-image marker; whatever follows that
+// marker is not read. Reads in 64 KiB pieces, never the whole stream.
+TJpegLayout ReadJpegLayout(TStream& stream);
+
+// True when the player cannot show a JPEG of that layout as it is: no
+// baseline or extended sequential frame (progressive, arithmetic-coded,
+// lossless), or four components (CMYK, YCCK).
+bool JpegNeedsReencoding(const TJpegLayout& layout);
+
+// Re-encodes the JPEG stream read from source's position as a baseline RGB
+// JPEG of the given quality into dest (CMYK and YCCK converted to RGB, the
+// inks taken as inverted, as Adobe stores them); the decoded size goes into
+// width and height. Throws EFlashError naming fileName when the data cannot
+// be decoded, and "... the file is truncated" when it ends before its
+// end-of-image marker.
 void ReencodeAsBaselineJpeg(TStream& source, TMemoryStream& dest, int quality,
                             const std::string& fileName, uint16_t& width, uint16_t& height);

@@ -1,12 +1,15 @@
-// JPEG images: the frame-size reader and the re-encoding of JPEG files the
-// player cannot show as they are (progressive, arithmetic-coded) into
-// baseline JPEG through libjpeg.
+// JPEG images: the frame-size reader, the forward walk that checks a file
+// kept as it is, and the re-encoding of JPEG files the player cannot show as
+// they are (progressive, arithmetic-coded, CMYK or YCCK) into baseline RGB
+// JPEG through libjpeg.
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "composer/Image.h"
+#include "platform/ImageDecoders.h"
 
 // libjpeg's headers need size_t and FILE declared first.
 #include <jpeglib.h>
@@ -60,6 +63,118 @@ bool ReadJpegFrameSize(TStream& s, uint16_t& width, uint16_t& height) {
     if (!NextByte(s, b)) return false;
   }
   return false;
+}
+
+// ------------------------------------------------------------ forward walk
+
+namespace {
+
+// Reads a stream forward in 64 KiB pieces.
+class TForwardReader {
+ public:
+  explicit TForwardReader(TStream& stream) : stream_(stream), buffer_(65536) {}
+
+  bool Byte(uint8_t& b) {
+    if (pos_ == length_ && !Fill()) return false;
+    b = buffer_[pos_++];
+    return true;
+  }
+  bool Word(uint16_t& w) {
+    uint8_t hi = 0, lo = 0;
+    if (!Byte(hi) || !Byte(lo)) return false;
+    w = static_cast<uint16_t>(hi << 8 | lo);
+    return true;
+  }
+  bool Skip(uint64_t n) {
+    while (n > 0) {
+      if (pos_ == length_ && !Fill()) return false;
+      const std::size_t k = static_cast<std::size_t>(std::min<uint64_t>(n, length_ - pos_));
+      pos_ += k;
+      n -= k;
+    }
+    return true;
+  }
+  // Moves just past the next 0xFF byte; false when the stream ends first.
+  bool PastNextFF() {
+    for (;;) {
+      if (pos_ == length_ && !Fill()) return false;
+      const void* ff = std::memchr(buffer_.data() + pos_, 0xFF, length_ - pos_);
+      if (ff) {
+        pos_ = static_cast<std::size_t>(static_cast<const uint8_t*>(ff) - buffer_.data()) + 1;
+        return true;
+      }
+      pos_ = length_;
+    }
+  }
+
+ private:
+  bool Fill() {
+    length_ = stream_.Read(buffer_.data(), buffer_.size());
+    pos_ = 0;
+    return length_ > 0;
+  }
+
+  TStream& stream_;
+  std::vector<uint8_t> buffer_;
+  std::size_t pos_ = 0, length_ = 0;
+};
+
+// Reads the code of the marker whose first 0xFF was just read, past any
+// fill bytes.
+bool MarkerCode(TForwardReader& in, uint8_t& code) {
+  do {
+    if (!in.Byte(code)) return false;
+  } while (code == 0xFF);
+  return true;
+}
+
+}  // namespace
+
+TJpegLayout ReadJpegLayout(TStream& stream) {
+  TJpegLayout out;
+  TForwardReader in(stream);
+  uint8_t b0 = 0, b1 = 0;
+  if (!in.Byte(b0) || !in.Byte(b1) || b0 != 0xFF || b1 != 0xD8) return out;
+  uint8_t code = 0;
+  // Between segments: the next marker (bytes before it are skipped, as
+  // decoders do).
+  if (!in.PastNextFF() || !MarkerCode(in, code)) return out;
+  for (;;) {
+    if (code == 0xD9) {
+      out.Complete = true;
+      return out;
+    }
+    const bool standalone =
+        code == 0x00 || code == 0x01 || code == 0xD8 || (code >= 0xD0 && code <= 0xD7);
+    if (!standalone) {
+      uint16_t length = 0;
+      if (!in.Word(length) || length < 2) return out;
+      uint64_t rest = length - 2u;
+      const bool frame =
+          code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+      if (frame && out.FrameMarker == 0 && rest >= 6) {
+        uint8_t precision = 0, components = 0;
+        uint16_t h = 0, w = 0;
+        if (!in.Byte(precision) || !in.Word(h) || !in.Word(w) || !in.Byte(components)) return out;
+        out.FrameMarker = code;
+        out.Height = h;
+        out.Width = w;
+        out.Components = components;
+        rest -= 6;
+      }
+      if (!in.Skip(rest)) return out;
+      if (code == 0xDA) {
+        // Entropy-coded data up to the next marker: 0xFF 0x00 is a stuffed
+        // 0xFF byte and restart markers belong to the data.
+        for (;;) {
+          if (!in.PastNextFF() || !MarkerCode(in, code)) return out;
+          if (code != 0x00 && !(code >= 0xD0 && code <= 0xD7)) break;
+        }
+        continue;
+      }
+    }
+    if (!in.PastNextFF() || !MarkerCode(in, code)) return out;
+  }
 }
 
 // ------------------------------------------------------------ re-encoding
@@ -119,12 +234,12 @@ boolean SourceFill(j_decompress_ptr cinfo) {
     n = 0;
   }
   if (n == 0) {
-    // The data ends early: hand the decoder an end marker so it finishes
-    // with what it has (the missing part decodes grey).
-    WARNMS(cinfo, JWRN_JPEG_EOF);
-    src->buffer[0] = 0xFF;
-    src->buffer[1] = JPEG_EOI;
-    n = 2;
+    // The data ends before the end-of-image marker the decoder still wants:
+    // the file is truncated (or could not be read).
+    auto* err = reinterpret_cast<JpegErrors*>(cinfo->err);
+    std::snprintf(err->message, sizeof err->message, "%s",
+                  src->failed ? "read error" : IMAGE_TRUNCATED);
+    std::longjmp(err->jump, 1);
   }
   src->pub.next_input_byte = src->buffer;
   src->pub.bytes_in_buffer = n;
@@ -261,8 +376,9 @@ bool Transcode(StreamSource* src, MemoryDest* dst, JpegErrors* err, int quality,
     jpeg_write_scanlines(&cout, outRow, 1);
   }
   jpeg_finish_compress(&cout);
-  // Trailing data after the image does not matter.
-  jpeg_abort_decompress(&din);
+  // Reads on to the end-of-image marker: a file that ends before it fails
+  // in SourceFill. Data after the marker is not read.
+  jpeg_finish_decompress(&din);
   *width = static_cast<uint16_t>(din.output_width);
   *height = static_cast<uint16_t>(din.output_height);
   jpeg_destroy_compress(&cout);
@@ -296,6 +412,12 @@ void TFlashImage::ReadJpegSize() {
   ReadJpegFrameSize(file, Width, Height);
 }
 
+bool JpegNeedsReencoding(const TJpegLayout& layout) {
+  const bool sequential = (layout.FrameMarker == 0xC0 || layout.FrameMarker == 0xC1) &&
+                          layout.Width != 0 && layout.Height != 0;
+  return !sequential || layout.Components == 4;
+}
+
 void TFlashImage::LoadJpeg() {
   IsJpeg = true;
   Width = 0;
@@ -303,13 +425,22 @@ void TFlashImage::LoadJpeg() {
   SetData(nullptr);
   ReadJpegSize();
   DataState = StateJpegFile;
+  TJpegLayout layout;
+  {
+    TFileStream file(FileName, TFileMode::OpenRead);
+    layout = ReadJpegLayout(file);
+  }
   // A file without a baseline or extended sequential frame (progressive,
-  // arithmetic-coded) is re-encoded as baseline JPEG; its size comes from
-  // the decoded picture.
-  if (convertProgressive_ && (Width == 0 || Height == 0)) {
+  // arithmetic-coded) or with four components (CMYK, YCCK) is re-encoded as
+  // baseline RGB JPEG; its size comes from the decoded picture, and the
+  // decoder refuses a truncated file.
+  if (convertProgressive_ && (Width == 0 || Height == 0 || JpegNeedsReencoding(layout))) {
     TFileStream file(FileName, TFileMode::OpenRead);
     ReencodeJpeg(file);
+    return;
   }
+  if (!layout.Complete)
+    throw EFlashError("Cannot read image \"" + FileName + "\": " + IMAGE_TRUNCATED);
 }
 
 void TFlashImage::ReencodeJpeg(TStream& source) {
@@ -328,8 +459,9 @@ void TFlashImage::SetConvertProgressive(bool value) {
     TStream& file = Data();  // opens the file (state 5) when needed
     file.SetPosition(0);
     uint16_t w = 0, h = 0;
-    bool sequential = ReadJpegFrameSize(file, w, h) && w != 0 && h != 0;
-    if (!sequential) {
+    const bool sequential = ReadJpegFrameSize(file, w, h) && w != 0 && h != 0;
+    file.SetPosition(0);
+    if (!sequential || JpegNeedsReencoding(ReadJpegLayout(file))) {
       file.SetPosition(0);
       ReencodeJpeg(file);
     }

@@ -61,34 +61,57 @@ void SetAlpha(TSWFPlaceObject2& tag, uint16_t alpha) {
 
 void TFlashPlacementRun::AddFrames(TFlashMovie& movie, uint16_t first, uint16_t count) const {
   const uint32_t end = std::min<uint32_t>(uint32_t{first} + count, frames_);
+  // Frames in which nothing changes end together, with one AddFrames.
+  uint32_t still = 0;
+  auto endStillFrames = [&] {
+    if (still) movie.AddFrames(static_cast<uint16_t>(still));
+    still = 0;
+  };
+  // What a track writes in frame f: whether it places its character, and
+  // whether its matrix and its opacity change.
+  struct Change {
+    bool Places = false, Matrix = false, Alpha = false;
+    const TPlacementLook* Look = nullptr;
+  };
+  auto changeOf = [](const Track& t, uint32_t f) {
+    Change c;
+    if (f < t.From || f - t.From >= t.Looks.size()) return c;  // the last look holds
+    const std::size_t k = f - t.From;
+    c.Look = &t.Looks[k];
+    const TPlacementLook& before = k == 0 ? t.Before : t.Looks[k - 1];
+    c.Places = k == 0 && t.CharacterId != 0;
+    c.Matrix = c.Places || !c.Look->SameMatrix(before);
+    c.Alpha = c.Places ? c.Look->Alpha != 256 : c.Look->Alpha != before.Alpha;
+    return c;
+  };
   for (uint32_t f = first; f < end; ++f) {
+    bool changed = movie.PendingObject != nullptr;
+    for (const Removal& r : removals_) changed = changed || r.At == f;
+    for (const Track& t : tracks_) {
+      const Change c = changeOf(t, f);
+      changed = changed || c.Matrix || c.Alpha;
+    }
+    if (!changed) {
+      if (++still == 65535) endStillFrames();
+      continue;
+    }
+    endStillFrames();
     for (const Removal& r : removals_)
       if (r.At == f) movie.Add(std::make_unique<TSWFRemoveObject2>(r.Depth));
     for (const Track& t : tracks_) {
-      if (f < t.From) continue;
-      const std::size_t k = std::min<std::size_t>(f - t.From, t.Looks.size() - 1);
-      const TPlacementLook& look = t.Looks[k];
-      const bool entering = f == t.From;
-      if (entering && t.CharacterId != 0) {
-        TFlashPlaceObject* p = movie.NewPlacement(nullptr, t.Depth);
+      const Change c = changeOf(t, f);
+      if (!c.Matrix && !c.Alpha) continue;
+      TFlashPlaceObject* p = movie.NewPlacement(nullptr, t.Depth);
+      if (c.Places) {
         p->PlaceTag->SetCharacterId(t.CharacterId);
         p->SetReplace(t.Replace);
-        p->PlaceTag->GetMatrix().Assign(look.Matrix);
-        if (look.Alpha != 256) SetAlpha(*p->PlaceTag, look.Alpha);
-        continue;
+      } else {
+        p->SetReplace(true);  // without a character: modify the depth
       }
-      const TPlacementLook& before =
-          entering ? t.Before : t.Looks[std::min<std::size_t>(k == 0 ? 0 : k - 1, t.Looks.size() - 1)];
-      const bool movedOn = entering || f - t.From < t.Looks.size();
-      if (!movedOn) continue;  // the last look holds
-      const bool matrixChanged = !look.SameMatrix(before);
-      const bool alphaChanged = look.Alpha != before.Alpha;
-      if (!matrixChanged && !alphaChanged) continue;
-      TFlashPlaceObject* p = movie.NewPlacement(nullptr, t.Depth);
-      p->SetReplace(true);  // without a character: modify the depth
-      if (matrixChanged) p->PlaceTag->GetMatrix().Assign(look.Matrix);
-      if (alphaChanged) SetAlpha(*p->PlaceTag, look.Alpha);
+      if (c.Matrix) p->PlaceTag->GetMatrix().Assign(c.Look->Matrix);
+      if (c.Alpha) SetAlpha(*p->PlaceTag, c.Look->Alpha);
     }
     movie.AddFrames(1);
   }
+  endStillFrames();
 }

@@ -16,6 +16,9 @@ int32_t Round(double v) {
 
 // A curved piece whose control point cannot go into a record is drawn straight.
 constexpr int64_t MaxEdgeDelta = 65535;
+// A curve whose chord is shorter than its control polygon's length divided
+// by this counts as nearly closed.
+constexpr double NearlyClosedRatio = 8;
 // The smallest parameter step of the curve walk; keeps the walk moving
 // forward on curves whose chord is short against their length.
 constexpr double MinCurveStep = 1e-6;
@@ -172,13 +175,15 @@ class TDasher {
     w.p2y = p2y;
     w.ax = p2x - 2 * p1x;
     w.ay = p2y - 2 * p1y;
-    // The walk's step scale: the squared chord, or the squared length of the
-    // control polygon when that is longer. A curve that nearly comes back to
-    // its start has a short chord but a long way round; scaled by the chord
-    // alone, the first step would leap past the end and the whole curve
-    // would become one short dash.
-    double poly = std::hypot(p1x, p1y) + std::hypot(p2x - p1x, p2y - p1y);
-    w.chord2 = std::max(p2x * p2x + p2y * p2y, poly * poly);
+    // The walk's step scale is the squared chord. A curve that nearly comes
+    // back to its start has a chord near zero but a long way round: scaled
+    // by the chord, the steps overshoot and the whole curve becomes a few
+    // long pieces or one short dash. Such a curve (chord under an eighth of
+    // its control polygon) is walked with the squared length of the polygon
+    // instead.
+    const double chord = std::hypot(p2x, p2y);
+    const double poly = std::hypot(p1x, p1y) + std::hypot(p2x - p1x, p2y - p1y);
+    w.chord2 = chord * NearlyClosedRatio < poly ? poly * poly : p2x * p2x + p2y * p2y;
     for (;;) {
       int64_t piece = NextPiece();
       if (piece == 0) {

@@ -88,6 +88,12 @@ void TBasedSWFStream::SetSignature(bool compressed) {
 void TBasedSWFStream::SaveToStream(TStream& stream) {
   TMemoryStream& body = BodyStream();
   const uint64_t bodyLength = static_cast<uint64_t>(body.Size());
+  // The header's file length is 32 bits: a longer movie cannot be written
+  // (it would claim a wrong length), and nothing of it is.
+  if (bodyLength + HeaderSize() > 0xFFFFFFFFull)
+    throw EFlashError("The movie would be larger than 4 GiB (4,294,967,295 bytes), the most an "
+                      "SWF file can hold: it is " +
+                      std::to_string(bodyLength + HeaderSize()) + " bytes");
   FileLength = static_cast<uint32_t>(bodyLength + HeaderSize());
   body.SetPosition(0);
 

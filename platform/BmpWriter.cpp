@@ -1,7 +1,5 @@
 #include "platform/BmpWriter.h"
 
-#include <vector>
-
 namespace {
 
 void Put16(uint8_t* p, uint32_t v) {
@@ -16,11 +14,10 @@ void Put32(uint8_t* p, uint32_t v) {
 }  // namespace
 
 TMemoryStream WriteBitmapFile(const TDecodedImage& image) {
-  const std::size_t rowBytes = image.RowBytes();
-  const std::size_t stride = (rowBytes + 3) / 4 * 4;
   const std::size_t paletteBytes = image.BitCount == 8 ? 256 * 4 : 0;
   const std::size_t dataOffset = 14 + 40 + paletteBytes;
-  const std::size_t imageSize = stride * image.Height;
+  // The decoder's rows are already BMP rows: bottom row first, padded.
+  const std::size_t imageSize = image.ImageBytes();
   const std::size_t fileSize = dataOffset + imageSize;
 
   uint8_t head[14 + 40] = {'B', 'M'};
@@ -50,11 +47,7 @@ TMemoryStream WriteBitmapFile(const TDecodedImage& image) {
     }
     out.WriteBuffer(palette, sizeof palette);
   }
-  const uint8_t pad[4] = {};
-  for (uint32_t y = image.Height; y-- > 0;) {
-    out.WriteBuffer(image.Row(y), rowBytes);
-    if (stride > rowBytes) out.WriteBuffer(pad, stride - rowBytes);
-  }
+  if (imageSize) out.WriteBuffer(image.Data(), imageSize);
   out.SetPosition(0);
   return out;
 }

@@ -3,6 +3,8 @@
 // transparent index of the graphic control block before that image gets
 // palette alpha 0, every other entry 255. Screen pixels outside the image
 // take the transparent index, or the background colour when there is none.
+// A file that ends inside that image, or right after its data (before the
+// next block or the trailer), is refused as truncated.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -35,6 +37,8 @@ struct GifCloser {
 };
 
 std::string GifReason(int error) {
+  // giflib's reads fail only where the data runs out.
+  if (error == D_GIF_ERR_READ_FAILED) return IMAGE_TRUNCATED;
   const char* text = GifErrorString(error);
   return text ? text : "damaged GIF data";
 }
@@ -46,7 +50,14 @@ TDecodedImage DecodeGif(const uint8_t* data, std::size_t size, const std::string
   MemoryInput input{data, size, 0};
   int error = 0;
   std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&input, ReadInput, &error));
-  if (!gif) FailImage(name, GifReason(error));
+  if (!gif) {
+    // giflib reports a screen descriptor or global colour table cut short
+    // as a missing screen descriptor.
+    const std::size_t screenEnd =
+        13 + (size > 10 && (data[10] & 0x80) ? std::size_t{3} << ((data[10] & 7) + 1) : 0);
+    if (error == D_GIF_ERR_NO_SCRN_DSCR && size < screenEnd) FailImage(name, IMAGE_TRUNCATED);
+    FailImage(name, GifReason(error));
+  }
   GifFileType* g = gif.get();
   auto fail = [&]() { FailImage(name, GifReason(g->Error)); };
 
@@ -75,53 +86,52 @@ TDecodedImage DecodeGif(const uint8_t* data, std::size_t size, const std::string
     if (!map || map->ColorCount <= 0) FailImage(name, "the GIF image has no colour table");
     if (desc.Width <= 0 || desc.Height <= 0) FailImage(name, "the GIF image is empty");
 
-    // The frame's own pixels first, so that a damaged file fails before the
-    // screen is drawn.
-    TDecodedImage frame;
-    frame.Allocate(static_cast<uint32_t>(desc.Width), static_cast<uint32_t>(desc.Height), 8, name,
-                   maxBytes);
-    const int h = desc.Height;
+    // The logical screen (grown to hold the frame when it claims less). The
+    // frame's lines are decoded straight into it, and the rest of the screen
+    // is filled only once they are all there, so that a damaged file fails
+    // before the screen is drawn.
+    const uint32_t left = static_cast<uint32_t>(desc.Left), top = static_cast<uint32_t>(desc.Top);
+    const uint32_t w = static_cast<uint32_t>(desc.Width), h = static_cast<uint32_t>(desc.Height);
+    const uint32_t screenW = std::max(static_cast<uint32_t>(std::max(g->SWidth, 0)), left + w);
+    const uint32_t screenH = std::max(static_cast<uint32_t>(std::max(g->SHeight, 0)), top + h);
+    TDecodedImage screen;
+    screen.Allocate(screenW, screenH, 8, name, maxBytes);
+    auto line = [&](uint32_t y) {
+      if (DGifGetLine(g, screen.Row(top + y) + left, desc.Width) == GIF_ERROR) fail();
+    };
     if (desc.Interlace) {
-      static const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+      static const uint32_t start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
       for (int pass = 0; pass < 4; ++pass) {
-        for (int y = start[pass]; y < h; y += step[pass]) {
-          if (DGifGetLine(g, frame.Row(static_cast<uint32_t>(y)), desc.Width) == GIF_ERROR) fail();
-        }
+        for (uint32_t y = start[pass]; y < h; y += step[pass]) line(y);
       }
     } else {
-      for (int y = 0; y < h; ++y) {
-        if (DGifGetLine(g, frame.Row(static_cast<uint32_t>(y)), desc.Width) == GIF_ERROR) fail();
-      }
+      for (uint32_t y = 0; y < h; ++y) line(y);
     }
 
     for (int i = 0; i < 256; ++i) {
-      TPaletteEntry& e = frame.Palette[i];
+      TPaletteEntry& e = screen.Palette[i];
       if (i < map->ColorCount) {
         e = TPaletteEntry{map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue, 255};
       } else {
         e = TPaletteEntry{0, 0, 0, 255};
       }
     }
-    if (transparent >= 0) frame.Palette[transparent].Alpha = 0;
+    if (transparent >= 0) screen.Palette[transparent].Alpha = 0;
+    // Something must follow the image: the trailer or the next block.
+    if (DGifGetRecordType(g, &type) == GIF_ERROR && g->Error == D_GIF_ERR_READ_FAILED)
+      FailImage(name, IMAGE_TRUNCATED);
 
-    // The logical screen (grown to hold the frame when it claims less).
-    const uint32_t screenW = static_cast<uint32_t>(std::max(g->SWidth, desc.Left + desc.Width));
-    const uint32_t screenH = static_cast<uint32_t>(std::max(g->SHeight, desc.Top + desc.Height));
-    if (desc.Left == 0 && desc.Top == 0 && screenW == static_cast<uint32_t>(desc.Width) &&
-        screenH == static_cast<uint32_t>(desc.Height)) {
-      return frame;
-    }
-    TDecodedImage screen;
-    screen.Allocate(screenW, screenH, 8, name, maxBytes);
-    std::memcpy(screen.Palette, frame.Palette, sizeof screen.Palette);
+    // Screen pixels outside the frame.
     const uint8_t fill = static_cast<uint8_t>(transparent >= 0 ? transparent : g->SBackGroundColor);
-    for (uint32_t y = 0; y < screenH; ++y) {
-      uint8_t* row = screen.Row(y);
-      if (fill) std::memset(row, fill, screenW);
-      const int fy = static_cast<int>(y) - desc.Top;
-      if (fy >= 0 && fy < desc.Height) {
-        std::memcpy(row + desc.Left, frame.Row(static_cast<uint32_t>(fy)),
-                    static_cast<std::size_t>(desc.Width));
+    if (fill) {
+      for (uint32_t y = 0; y < screenH; ++y) {
+        uint8_t* row = screen.Row(y);
+        if (y < top || y >= top + h) {
+          std::memset(row, fill, screenW);
+        } else {
+          std::memset(row, fill, left);
+          std::memset(row + left + w, fill, screenW - left - w);
+        }
       }
     }
     return screen;

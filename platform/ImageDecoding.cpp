@@ -18,7 +18,7 @@ void CheckImageSize(uint32_t width, uint32_t height, int bitCount, const std::st
                         " is above 65535 pixels");
   }
   // The padded BMP rows must fit as well.
-  const uint64_t bytes = (static_cast<uint64_t>(width) * bitCount + 31) / 32 * 4 * height;
+  const uint64_t bytes = BmpStride(width, bitCount) * height;
   maxBytes = std::min(maxBytes, IMAGE_MAX_BYTES);
   if (bytes > maxBytes) {
     FailImage(name, "image of " + std::to_string(width) + " x " + std::to_string(height) +
@@ -34,7 +34,7 @@ void TDecodedImage::Allocate(uint32_t width, uint32_t height, int bitCount, cons
   Width = width;
   Height = height;
   BitCount = bitCount;
-  Pixels.reset(static_cast<uint8_t*>(std::calloc(RowBytes() * height, 1)));
+  Pixels.reset(static_cast<uint8_t*>(std::calloc(ImageBytes(), 1)));
   if (!Pixels) FailImage(name, "out of memory");
 }
 
@@ -69,24 +69,30 @@ bool IsDecodableImage(const std::string& fileName) {
   }
 }
 
-TMemoryStream DecodeImageBytesToBitmap(const uint8_t* data, std::size_t size,
-                                       const std::string& name, std::size_t maxBytes) {
+TDecodedImage DecodeImageBytes(const uint8_t* data, std::size_t size, const std::string& name,
+                               std::size_t maxBytes) {
   switch (DetectImageKind(data, size)) {
-    case TImageFileKind::Bmp: {
-      TMemoryStream out(std::vector<uint8_t>(data, data + size));
-      out.SetPosition(0);
-      return out;
-    }
     case TImageFileKind::Png:
-      return WriteBitmapFile(DecodePng(data, size, name, maxBytes));
+      return DecodePng(data, size, name, maxBytes);
     case TImageFileKind::Gif:
-      return WriteBitmapFile(DecodeGif(data, size, name, maxBytes));
+      return DecodeGif(data, size, name, maxBytes);
     case TImageFileKind::Jpeg:
-      return WriteBitmapFile(DecodeJpeg(data, size, name, maxBytes));
+      return DecodeJpeg(data, size, name, maxBytes);
+    case TImageFileKind::Bmp:
     case TImageFileKind::Unknown:
       break;
   }
   FailImage(name, "not a supported image");
+}
+
+TMemoryStream DecodeImageBytesToBitmap(const uint8_t* data, std::size_t size,
+                                       const std::string& name, std::size_t maxBytes) {
+  if (DetectImageKind(data, size) == TImageFileKind::Bmp) {
+    TMemoryStream out(std::vector<uint8_t>(data, data + size));
+    out.SetPosition(0);
+    return out;
+  }
+  return WriteBitmapFile(DecodeImageBytes(data, size, name, maxBytes));
 }
 
 TMemoryStream DecodeImageToBitmap(const std::string& fileName) {

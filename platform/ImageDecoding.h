@@ -16,8 +16,10 @@
 //     BMP of blue, green, red, alpha bytes;
 //   - 16-bit channels are reduced to 8 bits; an animated GIF gives its first
 //     frame, drawn on its logical screen.
-// A file that none of the decoders accepts, or whose image is damaged or
-// too large (above 65535 pixels either way or 1 GiB of pixels), fails with
+// A file that none of the decoders accepts, whose image is damaged or
+// truncated ("the file is truncated": the data ends before the image's end
+// marker), or too large (above 65535 pixels either way or 1 GiB of pixels),
+// fails with
 // EFlashError "Cannot read image "NAME": <reason>", the reason being
 // "not a supported image" for an unknown format.
 #pragma once
@@ -26,6 +28,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ImageDecoders.h"
 #include "platform/Streams.h"
 
 enum class TImageFileKind { Unknown, Bmp, Png, Gif, Jpeg };
@@ -42,6 +45,13 @@ bool IsDecodableImage(const std::string& fileName);
 // that cannot be decoded fails with EFlashError "Cannot read image "NAME":
 // ...", NAME being the file name as given.
 TMemoryStream DecodeImageToBitmap(const std::string& fileName);
+
+// Decodes PNG, GIF or JPEG bytes into a picture whose pixels the bitmap
+// reader can take over (TBMPReader::Adopt) without a copy; BMP bytes and
+// anything else fail with "not a supported image". name and maxBytes as
+// below.
+TDecodedImage DecodeImageBytes(const uint8_t* data, std::size_t size, const std::string& name,
+                               std::size_t maxBytes = IMAGE_MAX_BYTES);
 
 // The same for image bytes already in memory; name is used in the error
 // messages. maxBytes lowers the size limit of the decoded image (tests and

@@ -1,8 +1,8 @@
 // JPEG through libjpeg: colour images as 24-bit blue, green, red pixels, grey
 // images as 8-bit pixels with a grey palette, CMYK and YCCK images converted
-// to RGB (Adobe files store the inks inverted). libjpeg reports errors by
-// jumping back to the setjmp in DecodeInto; what survives the jump lives in
-// the JpegJob.
+// to RGB (Adobe files store the inks inverted). Data that ends before the
+// end-of-image marker is refused. libjpeg reports errors by jumping back to
+// the setjmp in DecodeInto; what survives the jump lives in the JpegJob.
 
 #include <csetjmp>
 #include <cstddef>
@@ -10,6 +10,8 @@
 
 // jpeglib.h needs size_t and FILE first.
 #include <jpeglib.h>
+// (after jpeglib.h)
+#include <jerror.h>
 
 #include <vector>
 
@@ -46,7 +48,15 @@ void OnError(j_common_ptr cinfo) {
   std::longjmp(job->jump, 1);
 }
 
-void OnMessage(j_common_ptr) {}
+// Warnings are not printed, but the one for data that ends before the
+// end-of-image marker is an error: libjpeg would otherwise fill the missing
+// part of the picture with grey and carry on.
+void OnEmit(j_common_ptr cinfo, int level) {
+  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) {
+    reinterpret_cast<ErrorManager*>(cinfo->err)->job->error = IMAGE_TRUNCATED;
+    (*cinfo->err->error_exit)(cinfo);
+  }
+}
 
 // A progressive file may repeat its scans without end; real files have a
 // handful, so many hundreds mean a damaged or hostile file.
@@ -66,7 +76,7 @@ bool DecodeInto(JpegJob* job, jpeg_decompress_struct* cinfo, const uint8_t* data
   cinfo->err = jpeg_std_error(&job->err.pub);
   job->err.job = job;
   job->err.pub.error_exit = OnError;
-  job->err.pub.output_message = OnMessage;
+  job->err.pub.emit_message = OnEmit;
   if (setjmp(job->jump)) {
     jpeg_destroy_decompress(cinfo);
     return false;
@@ -118,13 +128,15 @@ bool DecodeInto(JpegJob* job, jpeg_decompress_struct* cinfo, const uint8_t* data
     JSAMPROW target = cmyk ? job->cmykRow.data() : row;
     if (jpeg_read_scanlines(cinfo, &target, 1) != 1) break;
     if (cmyk) {
+      // libjpeg gives the four channels as stored; Adobe files store them
+      // inverted (255 is no ink), which is what the colour is computed from.
       const uint8_t* p = job->cmykRow.data();
       for (uint32_t x = 0; x < job->image.Width; ++x, p += 4, row += 3) {
-        auto ink = [inverted](uint8_t v) { return inverted ? v : static_cast<uint8_t>(255 - v); };
-        const unsigned k = ink(p[3]);
-        row[0] = static_cast<uint8_t>(ink(p[2]) * k / 255);  // blue from yellow
-        row[1] = static_cast<uint8_t>(ink(p[1]) * k / 255);  // green from magenta
-        row[2] = static_cast<uint8_t>(ink(p[0]) * k / 255);  // red from cyan
+        auto white = [inverted](uint8_t v) -> unsigned { return inverted ? v : 255u - v; };
+        const unsigned k = white(p[3]);
+        row[0] = static_cast<uint8_t>((white(p[2]) * k + 127) / 255);  // blue from yellow
+        row[1] = static_cast<uint8_t>((white(p[1]) * k + 127) / 255);  // green from magenta
+        row[2] = static_cast<uint8_t>((white(p[0]) * k + 127) / 255);  // red from cyan
       }
     }
   }

@@ -1,4 +1,5 @@
-// PNG through libpng. libpng reports errors by jumping back to the setjmp in
+// PNG through libpng; a file that ends before its IEND chunk is refused as
+// truncated. libpng reports errors by jumping back to the setjmp in
 // DecodeInto; everything that must survive the jump lives in the PngJob on
 // the caller's side, so no C++ object is skipped or left half-changed in a
 // register.
@@ -25,7 +26,7 @@ struct PngJob {
 
 void ReadData(png_structp png, png_bytep out, png_size_t n) {
   auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
-  if (n > job->size - job->pos) png_error(png, "the PNG data is cut short");
+  if (n > job->size - job->pos) png_error(png, IMAGE_TRUNCATED);
   std::memcpy(out, job->data + job->pos, n);
   job->pos += n;
 }
@@ -142,6 +143,9 @@ bool DecodeInto(PngJob* job) {
   }
   for (png_uint_32 y = 0; y < height; ++y) job->rows[y] = job->image.Row(y);
   png_read_image(png, job->rows.data());
+  // The chunks after the image data, up to IEND: a file cut after its last
+  // IDAT chunk is as truncated as one cut inside it.
+  png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   return true;
 }

@@ -22,16 +22,25 @@ int MaskLength(uint32_t mask) {
   return mask ? std::bit_width(mask) - std::countr_zero(mask) : 0;
 }
 
-// One channel of a bit-field pixel, scaled to 8 bits.
+// A mask whose set bits are one run.
+bool IsContiguous(uint32_t mask) {
+  const uint32_t low = mask >> std::countr_zero(mask);
+  return (low & (low + 1)) == 0;
+}
+
+// n low bits set, n from 0 to 32.
+uint32_t Ones(int n) {
+  return static_cast<uint32_t>((uint64_t{1} << n) - 1u);
+}
+
+// One channel of a bit-field pixel (a mask of one run of bits, 0 to 32
+// long), scaled to 8 bits.
 class ChannelReader {
  public:
   explicit ChannelReader(uint32_t mask)
       : mask_(mask), shift_(mask ? std::countr_zero(mask) : 0), length_(MaskLength(mask)) {}
   uint8_t operator()(uint32_t pixel) const {
-    if (!mask_) return 0;
-    const uint32_t v = (pixel & mask_) >> shift_;
-    if (length_ >= 8) return static_cast<uint8_t>(v >> (length_ - 8));
-    return static_cast<uint8_t>(v * 255u / ((1u << length_) - 1u));
+    return ScaleChannelTo8((pixel & mask_) >> shift_, length_);
   }
 
  private:
@@ -69,10 +78,6 @@ void TBitmapInfo::SetMask(int channel, uint32_t mask) {
   q.Alpha = static_cast<uint8_t>(mask >> 24);
 }
 
-void TBMPReader::FreeDeleter::operator()(uint8_t* p) const {
-  std::free(p);
-}
-
 TBMPReader::TBMPReader() = default;
 TBMPReader::~TBMPReader() = default;
 
@@ -82,9 +87,9 @@ void TBMPReader::FreeBuffer() {
   OwnsBuffer_ = false;
 }
 
-void TBMPReader::Allocate(uint8_t* buffer, std::size_t bufferSize, int32_t width, int32_t height,
-                          int bitCount, int redBits, int greenBits, int blueBits) {
-  // 1. The display's format is 32-bit.
+std::size_t TBMPReader::SetLayout(int32_t width, int32_t height, int bitCount, int redBits,
+                                  int greenBits, int blueBits) {
+  // The display's format is 32-bit.
   if (bitCount == 0) {
     bitCount = 32;
     redBits = greenBits = blueBits = 8;
@@ -97,44 +102,45 @@ void TBMPReader::Allocate(uint8_t* buffer, std::size_t bufferSize, int32_t width
     throw EFlashError("Bitmap size " + std::to_string(width) + " x " + std::to_string(rowCount) +
                       " is outside 0 to 65535 pixels");
   }
-  // 2. Bit fields or plain pixels.
+  // Bit fields or plain pixels.
   uint32_t compression = BI_RGB;
   if (bitCount == 16 || bitCount == 32) {
     if (redBits || greenBits || blueBits) {
       compression = BI_BITFIELDS;
+      if (redBits < 0 || greenBits < 0 || blueBits < 0 ||
+          redBits + greenBits + blueBits > bitCount) {
+        throw EFlashError("Bitmap channels of " + std::to_string(redBits) + ", " +
+                          std::to_string(greenBits) + " and " + std::to_string(blueBits) +
+                          " bits do not fit " + std::to_string(bitCount) + "-bit pixels");
+      }
     } else {
       redBits = greenBits = blueBits = bitCount == 16 ? 5 : 8;
     }
   } else {
     redBits = greenBits = blueBits = 0;
   }
-  // 6. Row layout.
-  const int64_t stride = (static_cast<int64_t>(width) * bitCount + 31) / 32 * 4;
+  // Row layout.
+  const int64_t stride = static_cast<int64_t>(BmpStride(static_cast<uint64_t>(width), bitCount));
   const int64_t imageSize = stride * rowCount;
   if (static_cast<uint64_t>(imageSize) > BMP_MAX_IMAGE_BYTES) {
     throw EFlashError("Bitmap of " + std::to_string(width) + " x " + std::to_string(rowCount) +
                       " pixels at " + std::to_string(bitCount) + " bits is larger than 1 GiB");
   }
-  if (buffer && bufferSize < static_cast<uint64_t>(imageSize)) {
-    throw EFlashError("Bitmap buffer too small for its layout");
-  }
 
-  // 3. Masks from the bit counts, blue lowest.
+  // Masks from the bit counts, blue lowest (the counts fit the pixel, so
+  // every shift is below 32).
   Info_.Header.Compression = compression;
   if (bitCount == 16 || bitCount == 32) {
-    auto ones = [](int n) -> uint32_t { return n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1u; };
+    auto ones = [](int n) -> uint32_t {
+      return n >= 32 ? 0xFFFFFFFFu : static_cast<uint32_t>((uint64_t{1} << n) - 1u);
+    };
     const int gShift = blueBits, rShift = blueBits + greenBits;
     Info_.SetMask(2, ones(blueBits));
     Info_.SetMask(1, gShift >= 32 ? 0 : ones(greenBits) << gShift);
     Info_.SetMask(0, rShift >= 32 ? 0 : ones(redBits) << rShift);
   }
 
-  // 4. Same layout: keep the buffer (cleared, so nothing of the previous
-  // bitmap shows through pixels the next one leaves untouched).
-  const bool sameLayout =
-      !buffer && OwnsBuffer_ && Buffer_ && BufferSize_ == static_cast<uint64_t>(imageSize);
-
-  // 5. Store the format.
+  // The format.
   Info_.Header.Size = 40;
   Info_.Header.Planes = 1;
   Info_.Header.Width = width;
@@ -151,28 +157,85 @@ void TBMPReader::Allocate(uint8_t* buffer, std::size_t bufferSize, int32_t width
   Stride_ = static_cast<int32_t>(stride);
   RowPadding_ = static_cast<int32_t>(stride - (static_cast<int64_t>(width) * bitCount + 7) / 8);
   Info_.Header.ImageSize = static_cast<uint32_t>(imageSize);
+  return static_cast<std::size_t>(imageSize);
+}
 
-  // 7. The buffer.
-  if (sameLayout) {
+void TBMPReader::SetRows() {
+  Rows_.resize(Pixels_ ? static_cast<std::size_t>(RowCount_) : 0);
+  for (std::size_t r = 0; r < Rows_.size(); ++r) Rows_[r] = Pixels_ + r * Stride_;
+}
+
+void TBMPReader::Allocate(uint8_t* buffer, std::size_t bufferSize, int32_t width, int32_t height,
+                          int bitCount, int redBits, int greenBits, int blueBits) {
+  // A given buffer must hold the layout; checked before anything changes.
+  if (buffer) {
+    TBMPReader probe;
+    if (bufferSize < probe.SetLayout(width, height, bitCount, redBits, greenBits, blueBits))
+      throw EFlashError("Bitmap buffer too small for its layout");
+  }
+  const std::size_t imageSize = SetLayout(width, height, bitCount, redBits, greenBits, blueBits);
+  // Same layout: keep the buffer (cleared, so nothing of the previous
+  // bitmap shows through pixels the next one leaves untouched).
+  if (!buffer && OwnsBuffer_ && Buffer_ && BufferSize_ == imageSize) {
     if (BufferSize_) std::memset(Buffer_.get(), 0, BufferSize_);
   } else if (buffer) {
     FreeBuffer();
     Pixels_ = buffer;
   } else {
     FreeBuffer();
+    Pixels_ = nullptr;
+    Rows_.clear();
     // calloc: the zero pages of a large bitmap cost nothing until written.
-    const std::size_t n = static_cast<std::size_t>(imageSize);
-    Buffer_.reset(static_cast<uint8_t*>(std::calloc(n ? n : 1, 1)));
+    Buffer_.reset(static_cast<uint8_t*>(std::calloc(imageSize ? imageSize : 1, 1)));
     if (!Buffer_)
-      throw EFlashError("Out of memory for a bitmap of " + std::to_string(n) + " bytes");
-    BufferSize_ = n;
+      throw EFlashError("Out of memory for a bitmap of " + std::to_string(imageSize) + " bytes");
+    BufferSize_ = imageSize;
     OwnsBuffer_ = true;
     Pixels_ = Buffer_.get();
   }
+  SetRows();
+}
 
-  // 8. Row pointers.
-  Rows_.resize(static_cast<std::size_t>(rowCount));
-  for (int64_t r = 0; r < rowCount; ++r) Rows_[static_cast<std::size_t>(r)] = Pixels_ + r * stride;
+void TBMPReader::Adopt(TDecodedImage&& image) {
+  const int bits = image.BitCount;
+  if ((bits != 8 && bits != 24 && bits != 32) || !image.Data() || image.Width == 0 ||
+      image.Height == 0 || image.Width > static_cast<uint32_t>(BMP_MAX_DIMENSION) ||
+      image.Height > static_cast<uint32_t>(BMP_MAX_DIMENSION)) {
+    throw EFlashError("Decoded picture of " + std::to_string(image.Width) + " x " +
+                      std::to_string(image.Height) + " pixels at " + std::to_string(bits) +
+                      " bits cannot be taken over");
+  }
+  // The header and palette the BMP writer would store.
+  TBitmapInfo info;
+  info.Header.XPelsPerMeter = info.Header.YPelsPerMeter = 2835;
+  if (bits == 8) {
+    for (int i = 0; i < 256; ++i) {
+      const TPaletteEntry& e = image.Palette[i];
+      info.Colors[i] = TRGBQuad{e.Blue, e.Green, e.Red, e.Alpha};
+    }
+  }
+  FreeBuffer();
+  Pixels_ = nullptr;
+  Rows_.clear();
+  Info_ = info;
+  const std::size_t imageSize = SetLayout(static_cast<int32_t>(image.Width),
+                                          static_cast<int32_t>(image.Height), bits, 0, 0, 0);
+  TransparentIndex_ = -1;
+  AnalysePaletteAlpha(Info_.Header);
+  Buffer_ = image.TakePixels();
+  BufferSize_ = imageSize;
+  OwnsBuffer_ = true;
+  Pixels_ = Buffer_.get();
+  SetRows();
+}
+
+TPixelBuffer TBMPReader::ReleasePixels() {
+  TPixelBuffer out = OwnsBuffer_ ? std::move(Buffer_) : nullptr;
+  FreeBuffer();
+  Pixels_ = nullptr;
+  RowCount_ = 0;
+  Rows_.clear();
+  return out;
 }
 
 void TBMPReader::SetSize(int32_t width, int32_t height) {
@@ -318,18 +381,51 @@ void TBMPReader::LoadFromStream(TStream& stream, const std::string& name) {
   }
   if (info.Header.ClrUsed > 256) info.Header.ClrUsed = 0;
 
-  // 32-bit bit fields in another layout than blue, green, red, alpha bytes
-  // are converted after reading; the bitmap itself gets the usual masks.
-  // Masks that are all 0 say nothing; the usual layout is taken then.
+  // Bit-field masks: cut to the pixel's bits and checked. Masks that are
+  // all 0 say nothing; the usual layout is taken then. Any other layout
+  // than the usual one is converted after reading (32-bit: to blue, green,
+  // red, alpha bytes; 16-bit: repacked blue lowest with the same widths),
+  // and the bitmap itself gets the usual masks.
   uint32_t masks[4] = {info.Mask(0), info.Mask(1), info.Mask(2), alphaMask};
-  const bool noMasks = !masks[0] && !masks[1] && !masks[2];
-  const bool convert32 = bits == 32 && compression == BI_BITFIELDS && !noMasks &&
-                         !(masks[0] == 0x00FF0000 && masks[1] == 0x0000FF00 &&
-                           masks[2] == 0x000000FF && (masks[3] == 0 || masks[3] == 0xFF000000));
-  if (bits == 32 && compression == BI_BITFIELDS) {
-    info.SetMask(0, 0x00FF0000);
-    info.SetMask(1, 0x0000FF00);
-    info.SetMask(2, 0x000000FF);
+  bool convert = false;
+  int widths[3] = {0, 0, 0};
+  if (compression == BI_BITFIELDS) {
+    const uint32_t pixelBits = bits == 16 ? 0xFFFFu : 0xFFFFFFFFu;
+    for (uint32_t& m : masks) m &= pixelBits;
+    if (bits == 16) masks[3] = 0;  // no alpha in the 16-bit lossless format
+    if (masks[0] || masks[1] || masks[2]) {
+      static const char* const names[4] = {"red", "green", "blue", "alpha"};
+      for (int c = 0; c < 4; ++c) {
+        if (!masks[c] && c < 3) {
+          Refuse(name, "BMP channel mask leaves no bits for " + std::string(names[c]));
+        }
+        if (masks[c] && !IsContiguous(masks[c])) {
+          Refuse(name, "BMP " + std::string(names[c]) + " channel mask is not one run of bits");
+        }
+      }
+      if ((masks[0] & masks[1]) || (masks[0] & masks[2]) || (masks[1] & masks[2]) ||
+          (masks[3] & (masks[0] | masks[1] | masks[2]))) {
+        Refuse(name, "BMP channel masks overlap");
+      }
+      for (int c = 0; c < 3; ++c) widths[c] = MaskLength(masks[c]);
+      if (bits == 32) {
+        convert = !(masks[0] == 0x00FF0000 && masks[1] == 0x0000FF00 && masks[2] == 0x000000FF &&
+                    (masks[3] == 0 || masks[3] == 0xFF000000));
+      } else {
+        // The widths add up to 16 at most: the masks do not overlap.
+        convert = std::countr_zero(masks[2]) != 0 || std::countr_zero(masks[1]) != widths[2] ||
+                  std::countr_zero(masks[0]) != widths[2] + widths[1];
+      }
+    }
+    if (bits == 32) {
+      info.SetMask(0, 0x00FF0000);
+      info.SetMask(1, 0x0000FF00);
+      info.SetMask(2, 0x000000FF);
+    } else {
+      for (int c = 0; c < 3; ++c) info.SetMask(c, masks[c] ? Ones(widths[c]) : 0);
+      info.SetMask(1, info.Mask(1) << widths[2]);
+      info.SetMask(0, info.Mask(0) << (widths[2] + widths[1]));
+    }
   }
 
   // 3.
@@ -337,7 +433,6 @@ void TBMPReader::LoadFromStream(TStream& stream, const std::string& name) {
 
   // 4, 5, 6. The pixel data.
   stream.SetPosition(start + dataOffset);
-  int32_t rowsRead = 0;  // rows of plain data the file supplied (from its first row)
   const int64_t left = avail - dataOffset;
   if (compression == BI_RLE8 || compression == BI_RLE4) {
     int64_t size = left;
@@ -350,25 +445,31 @@ void TBMPReader::LoadFromStream(TStream& stream, const std::string& name) {
     size = std::min(size, most);
     std::vector<uint8_t> data(static_cast<std::size_t>(size));
     data.resize(stream.Read(data.data(), data.size()));
-    DecodeBitmapRle(data.data(), data.size(), compression == BI_RLE4, Width(), topDown, Rows_);
+    if (!DecodeBitmapRle(data.data(), data.size(), compression == BI_RLE4, Width(), topDown,
+                         Rows_)) {
+      Refuse(name, IMAGE_TRUNCATED);
+    }
   } else {
-    int64_t remaining = std::min<int64_t>(left, ImageSize());
-    for (int32_t i = 0; i < RowCount_ && remaining > 0; ++i) {
-      ++rowsRead;
+    // Every row must be there; only the padding of the last one may be
+    // missing.
+    const int64_t rowBytes = (static_cast<int64_t>(Width()) * bits + 7) / 8;
+    if (left < static_cast<int64_t>(Stride_) * (RowCount_ - 1) + rowBytes) {
+      Refuse(name, IMAGE_TRUNCATED);
+    }
+    int64_t remaining = left;
+    for (int32_t i = 0; i < RowCount_; ++i) {
       uint8_t* row = Row(topDown ? RowCount_ - 1 - i : i);
       const std::size_t want = static_cast<std::size_t>(std::min<int64_t>(remaining, Stride_));
       const std::size_t got = stream.Read(row, want);
+      if (got < static_cast<std::size_t>(rowBytes)) Refuse(name, IMAGE_TRUNCATED);
       remaining -= static_cast<int64_t>(got);
-      if (got < want) break;
     }
   }
 
-  if (convert32) {
-    // Rows the file did not supply are 0 and stay 0.
+  if (convert && bits == 32) {
     const ChannelReader red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
     const std::size_t w = static_cast<std::size_t>(Width());
-    for (int32_t i = 0; i < rowsRead; ++i) {
-      uint8_t* row = Row(topDown ? RowCount_ - 1 - i : i);
+    for (uint8_t* row : Rows_) {
       for (std::size_t x = 0; x < w; ++x) {
         uint8_t* p = row + 4 * x;
         const uint32_t v = U32(p);
@@ -376,6 +477,22 @@ void TBMPReader::LoadFromStream(TStream& stream, const std::string& name) {
         p[1] = green(v);
         p[2] = red(v);
         p[3] = alpha(v);
+      }
+    }
+  } else if (convert) {
+    const int gShift = widths[2], rShift = widths[2] + widths[1];
+    const int shifts[3] = {std::countr_zero(masks[0]), std::countr_zero(masks[1]),
+                           std::countr_zero(masks[2])};
+    const std::size_t w = static_cast<std::size_t>(Width());
+    for (uint8_t* row : Rows_) {
+      for (std::size_t x = 0; x < w; ++x) {
+        uint8_t* p = row + 2 * x;
+        const uint32_t v = U16(p);
+        const uint32_t out = ((v & masks[2]) >> shifts[2]) |
+                             (((v & masks[1]) >> shifts[1]) << gShift) |
+                             (((v & masks[0]) >> shifts[0]) << rShift);
+        p[0] = static_cast<uint8_t>(out);
+        p[1] = static_cast<uint8_t>(out >> 8);
       }
     }
   }

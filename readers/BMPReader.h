@@ -11,14 +11,19 @@
 // height) is stored like a bottom-up one, so that Rows()[0] is always the
 // bottom row of the picture and Height() is positive.
 //
-// 32-bit bit-field files whose masks are not the usual byte layout (blue,
-// green, red, alpha bytes) are converted to that layout on loading, so that
-// every 32-bit bitmap of the reader holds blue, green, red and alpha bytes.
+// Channel masks are cut to the pixel's bits; masks that overlap, are not
+// one run of bits, or leave a colour channel without bits are refused. 32-bit
+// bit-field files whose masks are not the usual byte layout (blue, green,
+// red, alpha bytes) are converted to that layout on loading, so that every
+// 32-bit bitmap of the reader holds blue, green, red and alpha bytes; 16-bit
+// ones are repacked with the same channel widths, blue lowest, then green,
+// then red, so that the channel bit counts describe every 16-bit bitmap.
 //
 // Input is hostile: headers are checked against the bytes the stream really
 // holds, sizes above 65535 pixels either way or above 1 GiB of pixels are
 // refused with an EFlashError naming the file, run-length data never writes
-// outside the bitmap, and pixels the file does not supply stay 0.
+// outside the bitmap, and pixel data that ends before the last row (or, run-
+// length coded, before its end-of-bitmap code) is refused as truncated.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ImageDecoders.h"
 #include "platform/Streams.h"
 
 // BMP compression values.
@@ -39,6 +45,15 @@ constexpr uint32_t BI_BITFIELDS = 3;
 constexpr int32_t BMP_MAX_DIMENSION = 65535;
 // Largest pixel buffer the reader allocates.
 constexpr std::size_t BMP_MAX_IMAGE_BYTES = std::size_t{1} << 30;
+
+// A channel value of bits bits (0 to 32) scaled to 8 bits: wider channels
+// keep their top 8 bits, narrower ones are stretched so that their largest
+// value gives 255. No bits give 0.
+constexpr uint8_t ScaleChannelTo8(uint32_t value, int bits) {
+  if (bits <= 0) return 0;
+  if (bits >= 8) return static_cast<uint8_t>(value >> (bits - 8));
+  return static_cast<uint8_t>(uint64_t{value} * 255u / ((uint64_t{1} << bits) - 1u));
+}
 
 // The 40-byte Windows info header, field by field (little-endian in files).
 struct TBitmapInfoHeader {
@@ -106,12 +121,14 @@ class TBMPReader {
   // Lays out and creates a zero-filled pixel buffer of width × |height|
   // pixels of bitCount bits (1, 4, 8, 16, 24 or 32; 0 means the display's
   // format, 32-bit). Non-zero channel bit counts make it a bit-field bitmap
-  // with masks built from them (blue lowest). With a buffer given (of
+  // with masks built from them (blue lowest); together they must fit the
+  // pixel. With a buffer given (of
   // bufferSize bytes, at least ImageSize()) the pixels live there and are
   // not owned nor cleared; otherwise the reader owns a new zero-filled
   // buffer (re-using the old one, cleared, when the layout is unchanged).
-  // Throws EFlashError for an unknown bit count, a size above 65535 pixels
-  // either way, a pixel buffer above 1 GiB or a given buffer too small.
+  // Throws EFlashError for an unknown bit count, channel bit counts that do
+  // not fit, a size above 65535 pixels either way, a pixel buffer above
+  // 1 GiB or a given buffer too small.
   void Allocate(uint8_t* buffer, std::size_t bufferSize, int32_t width, int32_t height,
                 int bitCount, int redBits = 0, int greenBits = 0, int blueBits = 0);
   // A bitmap of that size in the display's format (32-bit).
@@ -128,9 +145,20 @@ class TBMPReader {
   // the file. name is used in error messages ("Cannot read image "NAME":
   // ..."); it may be empty.
   void LoadFromStream(TStream& stream, const std::string& name = "");
+  // Takes over a decoded picture (platform/ImageDecoders.h) and its pixels,
+  // without a copy: the bitmap is then the one that reading the BMP file
+  // the BMP writer makes of the picture would give. The picture is left
+  // without pixels. Throws EFlashError for a picture without pixels or of
+  // a size or bit count the reader does not take.
+  void Adopt(TDecodedImage&& image);
   // Takes an exact copy of another reader's bitmap: format, palette, pixels
   // and transparent entry.
   void CopyFromBitmap(const TBMPReader& source);
+  // Hands over the pixel buffer the reader owns (Stride() × RowCount()
+  // bytes, malloc'd) for the caller to reuse or free, and leaves the reader
+  // with its header and palette but no pixels (no rows). Null, with the
+  // reader left the same way, when the pixels are not the reader's own.
+  TPixelBuffer ReleasePixels();
 
   // ---- questions
   // Decides TransparentIndex and the palette alphas of a bitmap of 8 bits or
@@ -148,6 +176,8 @@ class TBMPReader {
   int32_t TransparentIndex() const { return TransparentIndex_; }
   TRGBQuad* Palette() { return Info_.Colors; }
   const TRGBQuad* Palette() const { return Info_.Colors; }
+  // True when the reader owns its pixel buffer.
+  bool OwnsPixels() const { return OwnsBuffer_; }
   // Row start pointers; Rows()[0] is the bottom row of the picture.
   const std::vector<uint8_t*>& Rows() const { return Rows_; }
   uint8_t* Row(int32_t r) const { return Rows_[static_cast<std::size_t>(r)]; }
@@ -168,10 +198,13 @@ class TBMPReader {
   uint8_t RedShift() const { return static_cast<uint8_t>(BlueBits_ + GreenBits_); }
 
  private:
-  struct FreeDeleter {
-    void operator()(uint8_t* p) const;
-  };
   void FreeBuffer();
+  // Checks the format and stores it with its row layout, leaving the
+  // buffer alone; returns the bytes of pixels the layout needs.
+  std::size_t SetLayout(int32_t width, int32_t height, int bitCount, int redBits, int greenBits,
+                        int blueBits);
+  // Points the rows into Pixels_.
+  void SetRows();
 
   TBitmapInfo Info_;
   bool OwnsBuffer_ = false;
@@ -179,8 +212,8 @@ class TBMPReader {
   int32_t Stride_ = 0;
   int32_t RowCount_ = 0;
   int32_t RowPadding_ = 0;
-  std::unique_ptr<uint8_t, FreeDeleter> Buffer_;  // the owned buffer, if any
-  std::size_t BufferSize_ = 0;                    // bytes of the owned buffer
+  TPixelBuffer Buffer_;         // the owned buffer, if any
+  std::size_t BufferSize_ = 0;  // bytes of the owned buffer
   uint8_t* Pixels_ = nullptr;
   uint8_t BlueBits_ = 0, GreenBits_ = 0, RedBits_ = 0;
   uint8_t BlueShrink_ = 0, GreenShrink_ = 0, RedShrink_ = 0;

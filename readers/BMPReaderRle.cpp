@@ -52,11 +52,12 @@ class RleWriter {
 
 }  // namespace
 
-void DecodeBitmapRle(const uint8_t* data, std::size_t size, bool rle4, int32_t width, bool topDown,
+bool DecodeBitmapRle(const uint8_t* data, std::size_t size, bool rle4, int32_t width, bool topDown,
                      const std::vector<uint8_t*>& rows) {
   RleWriter out(rle4, width, topDown, rows);
   std::size_t i = 0;
-  while (!out.Done() && i + 2 <= size) {
+  while (!out.Done()) {
+    if (i + 2 > size) return false;
     const uint8_t n = data[i];
     const uint8_t c = data[i + 1];
     i += 2;
@@ -69,9 +70,9 @@ void DecodeBitmapRle(const uint8_t* data, std::size_t size, bool rle4, int32_t w
     if (c == 0) {
       out.NextRow();
     } else if (c == 1) {
-      return;
+      return true;
     } else if (c == 2) {
-      if (i + 2 > size) return;
+      if (i + 2 > size) return false;
       out.Move(data[i], data[i + 1]);
       i += 2;
     } else {
@@ -79,11 +80,12 @@ void DecodeBitmapRle(const uint8_t* data, std::size_t size, bool rle4, int32_t w
       const std::size_t bytes = rle4 ? (c + 1u) / 2 : c;
       for (int k = 0; k < c; ++k) {
         const std::size_t at = i + (rle4 ? static_cast<std::size_t>(k / 2) : k);
-        if (at >= size) return;
+        if (at >= size) return false;
         const uint8_t b = data[at];
         out.Put(rle4 ? static_cast<uint8_t>(k % 2 == 0 ? b >> 4 : b & 0x0F) : b);
       }
       i += bytes + (bytes % 2);
     }
   }
+  return true;
 }

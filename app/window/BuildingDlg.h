@@ -1,5 +1,5 @@
-// The borderless "Building ..." window shown while a movie is built, with a
-// progress bar fed by the build.
+// The "Building ..." window shown while a movie is built: what the build is
+// doing, a progress bar fed by the build, and Cancel, which stops it.
 #pragma once
 
 #include <QWidget>
@@ -7,6 +7,7 @@
 class QFrame;
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 class TFormBuilding : public QWidget {
   Q_OBJECT
@@ -15,9 +16,18 @@ class TFormBuilding : public QWidget {
   explicit TFormBuilding(QWidget* parent = nullptr);
 
   void CentreOn(const QWidget* owner);
+  // Back to the start: no progress, Cancel enabled.
+  void Reset();
   void SetProgress(int percent);
+  // Cancel was pressed (or the window is closing): the build is stopping.
+  void ShowCancelling();
 
   QFrame* Panel;
   QLabel* Label_Building;
+  QLabel* Label_Stage;
   QProgressBar* ProgressBar;
+  QPushButton* Button_Cancel;
+
+ signals:
+  void CancelClicked();
 };

@@ -1,39 +1,43 @@
 #include "app/window/DelayChangeDlg.h"
 
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
 #include "app/ImageListModel.h"
-#include "app/window/FormFont.h"
 
 TFormChangeDelay::TFormChangeDelay(QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("FormChangeDelay"));
   setWindowTitle(QStringLiteral("Change"));
-  setFont(FormFont(QStringLiteral("Tahoma")));
-  setFixedSize(260, 69);
   setModal(true);
 
-  Label_Delay = new QLabel(QStringLiteral("Delay"), this);
+  Label_Delay = new QLabel(QStringLiteral("Delay in seconds"), this);
   Label_Delay->setObjectName(QStringLiteral("Label_Delay"));
-  Label_Delay->move(10, 10);
-  Label_Delay->adjustSize();
 
   Edit_Delay = new QSpinBox(this);
   Edit_Delay->setObjectName(QStringLiteral("Edit_Delay"));
   Edit_Delay->setRange(ImageListModel::MinDelay, ImageListModel::MaxDelay);
   Edit_Delay->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
-  Edit_Delay->setGeometry(10, 27, 70, 22);
   Label_Delay->setBuddy(Edit_Delay);
 
-  Button_Apply = new QPushButton(QStringLiteral("Apply"), this);
+  auto* buttons = new QDialogButtonBox(this);
+  Button_Apply = buttons->addButton(QStringLiteral("Apply"), QDialogButtonBox::AcceptRole);
   Button_Apply->setObjectName(QStringLiteral("Button_Apply"));
-  Button_Apply->setGeometry(90, 24, 75, 25);
-  Button_Cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  Button_Apply->setDefault(true);
+  Button_Cancel = buttons->addButton(QDialogButtonBox::Cancel);
   Button_Cancel->setObjectName(QStringLiteral("Button_Cancel"));
-  Button_Cancel->setGeometry(173, 24, 75, 25);
+  Button_Cancel->setText(QStringLiteral("Cancel"));
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(Label_Delay);
+  layout->addWidget(Edit_Delay);
+  layout->addWidget(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  setMinimumWidth(260);
 
   // Escape ends a QDialog with the "Cancel" result by itself.
   connect(Button_Apply, &QPushButton::clicked, this, &QDialog::accept);
@@ -42,5 +46,12 @@ TFormChangeDelay::TFormChangeDelay(QWidget* parent)
 
 void TFormChangeDelay::CentreOn(const QWidget* owner) {
   if (!owner) return;
+  adjustSize();
   move(owner->frameGeometry().center() - rect().center());
+}
+
+void TFormChangeDelay::SetRowCount(int rows) {
+  Label_Delay->setText(rows > 1
+                           ? QStringLiteral("Delay of the %1 selected images in seconds").arg(rows)
+                           : QStringLiteral("Delay in seconds"));
 }

@@ -1,5 +1,5 @@
-// The delay dialog: one whole-number field (1..10000 seconds), "Apply" and
-// "Cancel"; Escape cancels.
+// The delay dialog: one whole-number field (1..10000 seconds) for the
+// selected rows, "Apply" and "Cancel"; Escape cancels.
 #pragma once
 
 #include <QDialog>
@@ -16,6 +16,8 @@ class TFormChangeDelay : public QDialog {
 
   // Places the dialog over the window it serves.
   void CentreOn(const QWidget* owner);
+  // Says how many rows the delay is for.
+  void SetRowCount(int rows);
 
   QLabel* Label_Delay;
   QSpinBox* Edit_Delay;

@@ -1,11 +1,13 @@
 #include "app/window/Dialogs.h"
 
+#include <QColorDialog>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 #include <cctype>
 #include <exception>
@@ -23,7 +25,11 @@ const char* const ImageOpenFilter =
     "|JPEG Bitmap |*.jpg;*.jpeg;*.jpe;*.jif"
     "| Portable Network Graphics |*.png"
     "|Windows Bitmap |*.bmp";
-const char* const ResultFileFilter = "Flash|*.swf";
+const char* const ResultFileFilter = "SWF movie|*.swf|MP4 video|*.mp4|WebM video|*.webm";
+const char* const MusicFileFilter =
+    "Audio files|*.mp3;*.wav;*.flac;*.ogg;*.oga;*.opus;*.m4a;*.aac;*.aif;*.aiff;*.wma"
+    "|All files|*";
+const char* const ShowFileFilter = "Slide shows|*.show|All files|*";
 
 namespace {
 
@@ -97,7 +103,7 @@ DesktopDialogs::~DesktopDialogs() = default;
 
 std::optional<std::vector<std::string>> DesktopDialogs::OpenImages(
     QWidget* parent, const std::string& initialFolder) {
-  QFileDialog dialog(parent, QString(), FromLocal(initialFolder),
+  QFileDialog dialog(parent, QStringLiteral("Add Files"), FromLocal(initialFolder),
                      QString::fromStdString(QtFilterFromDialogFilter(ImageOpenFilter, true)));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFiles);
@@ -110,26 +116,123 @@ std::optional<std::vector<std::string>> DesktopDialogs::OpenImages(
   return paths;
 }
 
-std::optional<std::string> DesktopDialogs::BrowseFolder(QWidget* parent) {
-  QString folder = QFileDialog::getExistingDirectory(parent, QStringLiteral("Select a folder:"),
-                                                     QString(), QFileDialog::ShowDirsOnly);
+std::optional<std::string> DesktopDialogs::BrowseFolder(QWidget* parent,
+                                                        const std::string& initialFolder) {
+  QString folder =
+      QFileDialog::getExistingDirectory(parent, QStringLiteral("Select a folder:"),
+                                        FromLocal(initialFolder), QFileDialog::ShowDirsOnly);
   if (folder.isEmpty()) return std::nullopt;
   return ToLocal(folder);
 }
 
-std::optional<std::string> DesktopDialogs::SaveResultFile(QWidget* parent) {
-  QFileDialog dialog(parent, QString(), QString(),
-                     QString::fromStdString(QtFilterFromDialogFilter(ResultFileFilter, false)));
+std::optional<std::string> DesktopDialogs::SaveResultFile(QWidget* parent,
+                                                          const std::string& initialFile) {
+  QFileDialog dialog(parent, QStringLiteral("Result File"), QString(),
+                     QString::fromStdString(QtFilterFromDialogFilter(ResultFileFilter, true)));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setDefaultSuffix(QStringLiteral("swf"));
-  dialog.selectFile(QStringLiteral("SlideShow.swf"));
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  // A name typed without an extension takes the chosen kind's.
+  const QStringList suffixes = {QStringLiteral("swf"), QStringLiteral("mp4"),
+                                QStringLiteral("webm")};
+  const QStringList filters = dialog.nameFilters();
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                   [&dialog, &filters, &suffixes](const QString& filter) {
+                     const qsizetype i = filters.indexOf(filter);
+                     if (i >= 0 && i < suffixes.size()) dialog.setDefaultSuffix(suffixes[i]);
+                   });
+  const QString initial =
+      initialFile.empty() ? QStringLiteral("SlideShow.swf") : FromLocal(initialFile);
+  const qsizetype kind = suffixes.indexOf(QFileInfo(initial).suffix().toLower());
+  if (kind >= 0 && kind < filters.size()) dialog.selectNameFilter(filters[kind]);
+  dialog.setDefaultSuffix(suffixes[kind >= 0 ? kind : 0]);
+  dialog.selectFile(initial);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return ToLocal(dialog.selectedFiles().first());
 }
 
+std::optional<std::string> DesktopDialogs::OpenMusic(QWidget* parent,
+                                                     const std::string& initialFolder) {
+  const QString file = QFileDialog::getOpenFileName(
+      parent, QStringLiteral("Music"), FromLocal(initialFolder),
+      QString::fromStdString(QtFilterFromDialogFilter(MusicFileFilter, true)), nullptr,
+      QFileDialog::HideNameFilterDetails);
+  if (file.isEmpty()) return std::nullopt;
+  return ToLocal(file);
+}
+
+std::optional<std::string> DesktopDialogs::OpenShow(QWidget* parent,
+                                                    const std::string& initialFolder) {
+  const QString file = QFileDialog::getOpenFileName(
+      parent, QStringLiteral("Open Show"), FromLocal(initialFolder),
+      QString::fromStdString(QtFilterFromDialogFilter(ShowFileFilter, true)), nullptr,
+      QFileDialog::HideNameFilterDetails);
+  if (file.isEmpty()) return std::nullopt;
+  return ToLocal(file);
+}
+
+std::optional<std::string> DesktopDialogs::SaveShow(QWidget* parent,
+                                                    const std::string& initialFile) {
+  QFileDialog dialog(parent, QStringLiteral("Save Show"), QString(),
+                     QString::fromStdString(QtFilterFromDialogFilter(ShowFileFilter, true)));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setDefaultSuffix(QStringLiteral("show"));
+  dialog.selectFile(initialFile.empty() ? QStringLiteral("SlideShow.show")
+                                        : FromLocal(initialFile));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return ToLocal(dialog.selectedFiles().first());
+}
+
+std::optional<uint32_t> DesktopDialogs::ChooseColour(QWidget* parent, uint32_t current) {
+  const QColor colour = QColorDialog::getColor(QColor::fromRgb(static_cast<QRgb>(current)), parent,
+                                               QStringLiteral("Background Colour"));
+  if (!colour.isValid()) return std::nullopt;
+  return static_cast<uint32_t>(colour.rgb() & 0xFFFFFFu);
+}
+
 bool DesktopDialogs::RunDelayDialog(TFormChangeDelay& dialog) {
   return dialog.exec() == QDialog::Accepted;
+}
+
+SaveChangesAnswer DesktopDialogs::AskSaveChanges(QWidget* parent, const std::string& showName) {
+  QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
+                  QStringLiteral("Save the changes to \u201c%1\u201d?").arg(FromLocal(showName)),
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+  box.setInformativeText(QStringLiteral("Your changes are lost if you don't save them."));
+  box.setDefaultButton(QMessageBox::Save);
+  switch (box.exec()) {
+    case QMessageBox::Save:
+      return SaveChangesAnswer::Save;
+    case QMessageBox::Discard:
+      return SaveChangesAnswer::Discard;
+    default:
+      return SaveChangesAnswer::Cancel;
+  }
+}
+
+bool DesktopDialogs::AskLeaveOutUnreadable(QWidget* parent, int count, const std::string& details) {
+  QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
+                  count == 1 ? QStringLiteral("One image cannot be read.")
+                             : QStringLiteral("%1 images cannot be read.").arg(count),
+                  QMessageBox::NoButton, parent);
+  box.setInformativeText(
+      QStringLiteral("Build the slide show without them? They stay in the list, marked."));
+  box.setDetailedText(QString::fromStdString(details));
+  QPushButton* leaveOut =
+      box.addButton(QStringLiteral("Build Without Them"), QMessageBox::AcceptRole);
+  box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(leaveOut);
+  box.exec();
+  return box.clickedButton() == leaveOut;
+}
+
+bool DesktopDialogs::AskCancelBuild(QWidget* parent) {
+  return QMessageBox::question(
+             parent, QGuiApplication::applicationDisplayName(),
+             QStringLiteral("A slide show is being built. Stop the build and close?"),
+             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 void DesktopDialogs::ShowError(QWidget* parent, const std::string& message) {

@@ -12,7 +12,6 @@
 #include <cstdio>
 
 #include "app/WebPlayer.h"
-#include "app/window/FormFont.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -92,15 +91,15 @@ TFormResult::TFormResult(const SavedMovie& movie, MovieDesktop& desktop, QWidget
       FDesktop(desktop) {
   setObjectName(QStringLiteral("ResultDialog"));
   setWindowTitle(QStringLiteral("Slide Show Saved"));
-  setFont(FormFont(QStringLiteral("Tahoma")));
   setModal(true);
 
   Label_Saved = new QLabel(this);
   Label_Saved->setObjectName(QStringLiteral("Label_Saved"));
   Label_Saved->setTextFormat(Qt::PlainText);
   Label_Saved->setText(QStringLiteral("Saved %1").arg(FromLocal(ExtractFileName(movie.Path))));
-  QFont heading = FormFont(QStringLiteral("Tahoma"), true);
-  heading.setPointSize(10);
+  QFont heading = Label_Saved->font();
+  heading.setBold(true);
+  heading.setPointSizeF(heading.pointSizeF() * 1.2);
   Label_Saved->setFont(heading);
 
   Label_Folder = NewValue(this, "Label_Folder", FromLocal(FolderOf(movie.Path)));

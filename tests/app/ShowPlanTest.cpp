@@ -104,6 +104,10 @@ TEST(ShowPlan, PlacementMatricesInTwipsForFitCentreAndNoEnlarge) {
     EXPECT_EQ(look.Matrix.TranslateX, c.tx) << c.name;
     EXPECT_EQ(look.Matrix.TranslateY, c.ty) << c.name;
     EXPECT_EQ(look.Alpha, 256) << c.name;
+    // A matrix without its scale field scales by 1: turned pictures need
+    // their scale of 0 written.
+    EXPECT_TRUE(look.Matrix.HasScale) << c.name;
+    EXPECT_EQ(look.Matrix.HasRotate, c.rotate0 != 0) << c.name;
   }
 }
 

@@ -1,8 +1,11 @@
 // Dashed outlines: straight and curved edges cut into dashes and gaps, gaps
 // as moves or as gap-coloured lines, and patterns that cannot cut anything.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ShapeTestUtil.h"
@@ -232,6 +235,95 @@ TEST(ShapeDash, CurvedPiecesEndAtTheCurvesEnd) {
       double want = c.gapColour && i % 2 ? 100 : 200;
       EXPECT_NEAR(w.dashes[i], want, 3) << name << " piece " << i;
     }
+  }
+}
+
+// The chord walk along one curve from the pen at (0, 0), gaps as moves, the
+// records described as Describe does: each piece ends at the rounded point
+// of the curve whose straight-line distance from the previous point is the
+// piece's length, found by adjusting the parameter step by the squared
+// length still wanted over the squared chord (at least 0.01 / try, the step
+// at least 1e-6), until the squared distance is within 50 twips² or after
+// 100 tries; the control point of a piece is half its parameter span along
+// the tangent at its start. Pieces shorter than 100 twips, or less than 20
+// twips across either way, are drawn straight.
+std::string ChordWalk(int cx, int cy, int ax, int ay, const std::vector<int>& pattern) {
+  auto round = [](double v) { return static_cast<int64_t>(std::nearbyint(v)); };  // half to even
+  const double p1x = cx, p1y = cy, p2x = cx + ax, p2y = cy + ay;
+  const double qx = p2x - 2 * p1x, qy = p2y - 2 * p1y;
+  const double chord2 = p2x * p2x + p2y * p2y;
+  double t = 0, dt = 0.02;
+  int64_t px = 0, py = 0, leftover = 0;
+  std::string out = "S l=1";
+  bool dash = true;
+  for (std::size_t k = 0; leftover <= 0; ++k, dash = !dash) {
+    const double piece = pattern[k % pattern.size()] * 20.0;
+    const double target = piece * piece;
+    double cur = target, tn = t;
+    int64_t x = 0, y = 0;
+    for (int i = 1;; ++i) {
+      double adj = (target - cur) / chord2;
+      if (adj != 0 && std::fabs(adj) < 0.01 / i) adj = adj > 0 ? 0.01 / i : -0.01 / i;
+      dt = std::max(dt + adj, 1e-6);
+      tn = t + dt;
+      if (tn > 1) {
+        tn = 1;
+        leftover = round(piece - std::hypot(p2x - px, p2y - py));
+      }
+      x = round(tn * (qx * tn + 2 * p1x));
+      y = round(tn * (qy * tn + 2 * p1y));
+      cur = double(x - px) * (x - px) + double(y - py) * (y - py);
+      if (leftover != 0 && cur > target) leftover = 0;
+      if (std::fabs(cur - target) < 50 || i + 1 > 100) break;
+    }
+    const int64_t ccx = round((tn - t) * (qx * t + p1x)), ccy = round((tn - t) * (qy * t + p1y));
+    t += dt;
+    const int64_t dx = x - px, dy = y - py;
+    px = x;
+    py = y;
+    if (dx == 0 && dy == 0) continue;
+    const bool straight =
+        (std::llabs(dx) < 20 && std::llabs(dy) < 20) || piece < 100 || (ccx == 0 && ccy == 0);
+    if (!dash) {
+      out += " | S m" + std::to_string(px) + "," + std::to_string(py) + " l=1";
+    } else if (straight) {
+      out += " | E " + std::to_string(dx) + "," + std::to_string(dy);
+    } else {
+      out += " | C " + std::to_string(ccx) + "," + std::to_string(ccy) + " " +
+             std::to_string(dx - ccx) + "," + std::to_string(dy - ccy);
+    }
+  }
+  return out + " | End";
+}
+
+TEST(ShapeDash, OrdinaryCurvesFollowTheChordWalk) {
+  // Worked out in full for one curve: the walk scaled by the control
+  // polygon's length instead would put these points 1 to 3 twips off.
+  {
+    auto s = LinedShape();
+    s->Edges->CurveDelta(1200, 300, 400, 900);
+    s->DashPattern() = TFlashLineStyle{10, 5};
+    EXPECT_EQ(Dashed(*s),
+              "S l=1 | C 99,25 94,29 | S m288,85 l=1 | C 97,33 91,37 | S m568,196 l=1 | "
+              "C 93,43 86,47 | S m833,337 l=1 | C 87,53 78,59 | S m1077,510 l=1 | C 78,64 69,72 | "
+              "S m1292,719 l=1 | C 66,75 58,82 | S m1472,959 l=1 | C 53,84 44,91 | "
+              "S m1600,1200 l=1 | End");
+  }
+  struct Case {
+    int cx, cy, ax, ay;
+    std::vector<int> pattern;
+  };
+  const Case cases[] = {
+      {2000, 0, 0, 2000, {10, 5}},        {3000, 3000, 3000, -3000, {10, 5}},
+      {-500, 800, 2500, 100, {7, 3}},     {1000, 0, 1000, 0, {10, 10}},
+      {900, -1500, 600, 1700, {4, 2, 1}}, {0, 1000, 1000, -300, {12, 6}},
+  };
+  for (const Case& c : cases) {
+    auto s = LinedShape();
+    s->Edges->CurveDelta(c.cx, c.cy, c.ax, c.ay);
+    for (int p : c.pattern) s->DashPattern().Add(static_cast<uint8_t>(p));
+    EXPECT_EQ(Dashed(*s), ChordWalk(c.cx, c.cy, c.ax, c.ay, c.pattern))
+        << c.cx << "," << c.cy << " " << c.ax << "," << c.ay;
   }
 }
 

@@ -13,59 +13,12 @@
 #include <fstream>
 #include <string>
 
+#include "ExifFixture.h"
 #include "ImageFixtures.h"
 #include "TestUtil.h"
 #include "platform/ImageMeta.h"
 
 namespace {
-
-constexpr std::size_t ExifPrefix = 6;  // "Exif\0\0" before the TIFF data
-
-struct ExifContent {
-  ExifByteOrder Order = EXIF_BYTE_ORDER_INTEL;
-  int Orientation = -1;             // -1: no orientation tag
-  const char* Date = nullptr;       // DateTimeOriginal, 19 characters, or none
-  int ThumbnailOrientation = -1;    // orientation tag in IFD1, -1: none
-  const char* PlainDate = nullptr;  // DateTime in IFD0 (not the date taken)
-};
-
-void AddShort(ExifData* ed, ExifIfd ifd, ExifTag tag, int value, ExifByteOrder order) {
-  ExifEntry* e = exif_entry_new();
-  exif_content_add_entry(ed->ifd[ifd], e);
-  exif_entry_initialize(e, tag);
-  exif_set_short(e->data, order, static_cast<ExifShort>(value));
-  exif_entry_unref(e);
-}
-
-void AddDate(ExifData* ed, ExifIfd ifd, ExifTag tag, const char* text) {
-  ExifEntry* e = exif_entry_new();
-  exif_content_add_entry(ed->ifd[ifd], e);
-  exif_entry_initialize(e, tag);  // ASCII, 20 bytes
-  ASSERT_EQ(e->size, 20u);
-  ASSERT_EQ(std::strlen(text), 19u);
-  std::memcpy(e->data, text, 20);
-  exif_entry_unref(e);
-}
-
-// An EXIF block ("Exif\0\0" and TIFF data) written by libexif.
-Bytes MakeExif(const ExifContent& c) {
-  ExifData* ed = exif_data_new();
-  exif_data_set_byte_order(ed, c.Order);
-  if (c.Orientation >= 0) AddShort(ed, EXIF_IFD_0, EXIF_TAG_ORIENTATION, c.Orientation, c.Order);
-  if (c.ThumbnailOrientation >= 0)
-    AddShort(ed, EXIF_IFD_1, EXIF_TAG_ORIENTATION, c.ThumbnailOrientation, c.Order);
-  if (c.Date) AddDate(ed, EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL, c.Date);
-  if (c.PlainDate) AddDate(ed, EXIF_IFD_0, EXIF_TAG_DATE_TIME, c.PlainDate);
-  unsigned char* data = nullptr;
-  unsigned int size = 0;
-  exif_data_save_data(ed, &data, &size);
-  Bytes out(data, data + size);
-  std::free(data);
-  exif_data_unref(ed);
-  EXPECT_GT(out.size(), 14u);
-  EXPECT_EQ(std::memcmp(out.data(), "Exif\0\0", 6), 0);
-  return out;
-}
 
 Bytes SmallJpeg() {
   std::vector<Bytes> rows(8, Bytes(8 * 3, 0x80));
@@ -89,21 +42,9 @@ void PutBE32(Bytes& out, std::size_t at, uint32_t v) {
   PutBE16(out, at + 2, v & 0xFFFF);
 }
 
-// The JPEG with an APP1 segment holding block, placed right after SOI or,
-// when afterJfif, after the JFIF APP0 segment libjpeg writes.
+// The small JPEG with an APP1 segment holding block (see InsertExifSegment).
 Bytes JpegWithExif(const Bytes& block, bool afterJfif = false) {
-  Bytes jpeg = SmallJpeg();
-  std::size_t at = 2;
-  if (afterJfif) {
-    EXPECT_EQ(jpeg[2], 0xFF);
-    EXPECT_EQ(jpeg[3], 0xE0);
-    at = 4 + (jpeg[4] << 8 | jpeg[5]);
-  }
-  Bytes app1 = {0xFF, 0xE1, 0, 0};
-  PutBE16(app1, 2, static_cast<uint32_t>(block.size() + 2));
-  app1.insert(app1.end(), block.begin(), block.end());
-  jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(at), app1.begin(), app1.end());
-  return jpeg;
+  return InsertExifSegment(SmallJpeg(), block, afterJfif);
 }
 
 // A PNG chunk with its length and CRC.
@@ -151,7 +92,7 @@ TEST(ImageMeta, EveryOrientationInJpegAndPngInBothByteOrders) {
   for (ExifByteOrder order : {EXIF_BYTE_ORDER_INTEL, EXIF_BYTE_ORDER_MOTOROLA}) {
     for (int orientation = 1; orientation <= 8; ++orientation) {
       SCOPED_TRACE(std::string(OrderName(order)) + ", orientation " + std::to_string(orientation));
-      ExifContent c;
+      ExifFields c;
       c.Order = order;
       c.Orientation = orientation;
       const Bytes block = MakeExif(c);
@@ -167,7 +108,7 @@ TEST(ImageMeta, EveryOrientationInJpegAndPngInBothByteOrders) {
 
 struct DateCase {
   const char* what;
-  ExifContent content;
+  ExifFields content;
   int orientation;
   const char* date;
 };

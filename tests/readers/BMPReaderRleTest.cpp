@@ -1,5 +1,6 @@
 // Run-length data (RLE8, RLE4) and hostile headers: the reader never writes
-// outside the bitmap and refuses what it cannot hold with a clear message.
+// outside the bitmap, refuses data that ends before its end-of-bitmap code,
+// and refuses what it cannot hold with a clear message.
 #include <gtest/gtest.h>
 
 #include "BMPFixtures.h"
@@ -29,29 +30,49 @@ std::string Rows(const TBMPReader& r) {
   return out;
 }
 
+// Loads the file and gives its rows, or the error message.
+std::string RowsOrError(const Bytes& file) {
+  TBMPReader r;
+  try {
+    LoadBytes(r, file, "rle.bmp");
+  } catch (const EFlashError& e) {
+    return e.what();
+  }
+  return Rows(r);
+}
+
+const char* const kTruncated = "Cannot read image \"rle.bmp\": the file is truncated";
+
 TEST(BMPReaderRle, Rle8Cases) {
   struct Case {
     const char* what;
     const char* data;
-    const char* rows;  // bottom row first
+    const char* rows;  // bottom row first, or the error
   } cases[] = {
       {"run, end of row, end", "03 05 00 00 00 01", "05 05 05 00 | 00 00 00 00"},
       {"run longer than the row", "0A 07 00 01", "07 07 07 07 | 00 00 00 00"},
       {"two rows", "02 01 00 00 02 02 00 01", "01 01 00 00 | 02 02 00 00"},
       {"move right and up", "00 02 01 01 01 09 00 01", "00 00 00 00 | 00 09 00 00"},
       {"odd absolute run is padded", "00 03 0A 0B 0C 00 01 0D 00 01", "0A 0B 0C 0D | 00 00 00 00"},
-      {"absolute run cut short", "00 04 0A 0B", "0A 0B 00 00 | 00 00 00 00"},
       {"move far outside", "00 02 FF FF 01 09 00 01", "00 00 00 00 | 00 00 00 00"},
       {"rows past the last one", "00 00 00 00 00 00 01 05", "00 00 00 00 | 00 00 00 00"},
-      {"no end marker", "01 03", "03 00 00 00 | 00 00 00 00"},
-      {"move cut short", "01 03 00 02 05", "03 00 00 00 | 00 00 00 00"},
+      {"last row ended without an end marker", "01 03 00 00 01 04 00 00",
+       "03 00 00 00 | 04 00 00 00"},
+      // Data that ends while rows are still to come.
+      {"absolute run cut short", "00 04 0A 0B", kTruncated},
+      {"pad byte of an odd absolute run missing", "00 03 0A 0B 0C", kTruncated},
+      {"no end marker", "01 03", kTruncated},
+      {"no end marker after a full row", "04 03 00 00", kTruncated},
+      {"pair cut short", "01 03 00", kTruncated},
+      {"move cut short", "01 03 00 02 05", kTruncated},
+      {"no data at all", "", kTruncated},
   };
   for (const Case& c : cases) {
-    TBMPReader r;
-    LoadBytes(r, RleFile(8, 4, 2, c.data));
-    EXPECT_EQ(Rows(r), c.rows) << c.what;
-    EXPECT_EQ(r.Compression(), BI_RGB) << c.what;
+    EXPECT_EQ(RowsOrError(RleFile(8, 4, 2, c.data)), c.rows) << c.what;
   }
+  TBMPReader r;
+  LoadBytes(r, RleFile(8, 4, 2, "03 05 00 01"));
+  EXPECT_EQ(r.Compression(), BI_RGB);
 }
 
 TEST(BMPReaderRle, Rle4Cases) {
@@ -62,13 +83,12 @@ TEST(BMPReaderRle, Rle4Cases) {
   } cases[] = {
       {"run alternates the nibbles", "05 12 00 01", "12 12 10"},
       {"absolute run of three nibbles", "00 03 AB C0 02 34 00 01", "AB C3 40"},
-      {"run longer than the row", "07 FF", "FF FF F0"},
-      {"absolute run cut short", "00 05 AB", "AB 00 00"},
+      {"run longer than the row", "07 FF 00 01", "FF FF F0"},
+      {"absolute run cut short", "00 05 AB", kTruncated},
+      {"no end marker", "07 FF", kTruncated},
   };
   for (const Case& c : cases) {
-    TBMPReader r;
-    LoadBytes(r, RleFile(4, 5, 1, c.data));
-    EXPECT_EQ(Rows(r), c.rows) << c.what;
+    EXPECT_EQ(RowsOrError(RleFile(4, 5, 1, c.data)), c.rows) << c.what;
   }
 }
 
@@ -79,6 +99,8 @@ TEST(BMPReaderRle, TopDownRunLengthDataStartsAtTheTop) {
 }
 
 TEST(BMPReaderRle, DataEndsAtTheDeclaredFileSize) {
+  // The data is read up to the size the file header declares: a run beyond
+  // it does not count, and neither does the end marker after it.
   BmpLayout s;
   s.Width = 4;
   s.Height = 1;
@@ -86,13 +108,17 @@ TEST(BMPReaderRle, DataEndsAtTheDeclaredFileSize) {
   s.Compression = BI_RLE8;
   s.Palette = TestPalette(256, 255);
   s.Data = Hex("02 05 02 06 00 01");
-  Bytes file = MakeBmp(s);
-  const uint32_t size = static_cast<uint32_t>(file.size() - 4);  // the second run lies beyond
-  file[2] = static_cast<uint8_t>(size);
-  file[3] = static_cast<uint8_t>(size >> 8);
-  TBMPReader r;
-  LoadBytes(r, file);
-  EXPECT_EQ(Rows(r), "05 05 00 00");
+  const struct {
+    int cut;  // bytes the declared size leaves out
+    const char* rows;
+  } cases[] = {{0, "05 05 06 06"}, {4, kTruncated}};
+  for (const auto& c : cases) {
+    Bytes file = MakeBmp(s);
+    const uint32_t size = static_cast<uint32_t>(file.size() - c.cut);
+    file[2] = static_cast<uint8_t>(size);
+    file[3] = static_cast<uint8_t>(size >> 8);
+    EXPECT_EQ(RowsOrError(file), c.rows) << c.cut;
+  }
 }
 
 void Patch32(Bytes& b, std::size_t at, uint32_t v) {

@@ -224,23 +224,49 @@ TEST(BMPReaderDepths, LongHeader32BitUsualMasksKeepTheBytes) {
   EXPECT_EQ(ToHex(Bytes(r.Row(0), r.Row(0) + 8)), "30 20 10 80 60 50 40 00");
 }
 
-TEST(BMPReaderDepths, ShortPixelDataLeavesZeros) {
-  auto pic = Pattern(3, 3, 24);
-  BmpLayout s;
-  s.Width = 3;
-  s.Height = 3;
-  s.BitCount = 24;
-  s.Data = PackRows(pic, 24);
-  s.Data.resize(12 + 5);  // bottom row and 5 bytes of the next
-  TBMPReader r;
-  LoadBytes(r, MakeBmp(s));
-  EXPECT_EQ(PixelAt(r, 0, 2), pic[2][0]);
-  EXPECT_EQ(ToHex(Bytes(r.Row(1), r.Row(1) + 9)),
-            ToHex(Bytes(s.Data.begin() + 12, s.Data.end())) + " 00 00 00 00");
-  EXPECT_EQ(ToHex(Bytes(r.Row(2), r.Row(2) + 9)), "00 00 00 00 00 00 00 00 00");
+TEST(BMPReaderDepths, PixelDataShorterThanTheHeaderSaysIsRefused) {
+  struct Case {
+    int bits;
+    bool topDown;
+    int64_t keep;  // bytes of pixel data kept (-1: all)
+    bool whole;
+  };
+  // 3 x 3 pixels: 24-bit rows of 12 bytes (9 of pixels), 8-bit rows of 4
+  // (3 of pixels), 1-bit rows of 4 (1 of pixels).
+  const Case cases[] = {
+      {24, false, -1, true},  {24, false, 33, true},   // the last row's padding may be missing
+      {24, false, 32, false}, {24, false, 17, false},  // the bottom row and 5 bytes of the next
+      {24, false, 0, false},  {24, true, 24, false},  {8, false, 11, true}, {8, false, 10, false},
+      {8, true, 4, false},    {1, false, 9, true},    {1, false, 8, false},
+  };
+  for (const Case& c : cases) {
+    auto pic = Pattern(3, 3, c.bits);
+    BmpLayout s;
+    s.Width = 3;
+    s.Height = c.topDown ? -3 : 3;
+    s.BitCount = static_cast<uint16_t>(c.bits);
+    if (c.bits <= 8) s.Palette = TestPalette(1 << c.bits);
+    s.Data = PackRows(pic, c.bits, c.topDown);
+    if (c.keep >= 0) s.Data.resize(static_cast<std::size_t>(c.keep));
+    const std::string what = std::to_string(c.bits) + " bits, " + std::to_string(c.keep) +
+                             " bytes" + (c.topDown ? ", top-down" : "");
+    TBMPReader r;
+    try {
+      LoadBytes(r, MakeBmp(s), "short.bmp");
+      EXPECT_TRUE(c.whole) << what << ": accepted";
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(PixelAt(r, x, y), pic[y][x]) << what;
+    } catch (const EFlashError& e) {
+      EXPECT_FALSE(c.whole) << what << ": " << e.what();
+      EXPECT_EQ(std::string(e.what()), "Cannot read image \"short.bmp\": the file is truncated")
+          << what;
+    }
+  }
 }
 
 TEST(BMPReaderDepths, ReloadWithSameLayoutStartsFromZeros) {
+  // Run-length data leaves the pixels no run touches alone: after a reload
+  // into the same layout they are 0, not what the previous bitmap held.
   BmpLayout full;
   full.Width = 4;
   full.Height = 2;
@@ -248,7 +274,8 @@ TEST(BMPReaderDepths, ReloadWithSameLayoutStartsFromZeros) {
   full.Palette = TestPalette(256);
   full.Data = Bytes(8, 0x77);
   BmpLayout empty = full;
-  empty.Data.clear();
+  empty.Compression = BI_RLE8;
+  empty.Data = Hex("00 01");  // end of bitmap at once
   TBMPReader r;
   LoadBytes(r, MakeBmp(full));
   EXPECT_EQ(r.Row(1)[3], 0x77);

@@ -1,10 +1,11 @@
 // Dialogs for the widget tests: every answer is set by the test beforehand,
-// and what the window reports or opens is recorded instead of shown.
+// and what the window asks, reports or opens is recorded instead of shown.
 #pragma once
 
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,13 +15,35 @@
 
 class FakeDialogs : public FormMainDialogs {
  public:
-  std::optional<std::vector<std::string>> Images;  // nothing: the user cancels
+  // Answers; nothing: the user cancels.
+  std::optional<std::vector<std::string>> Images;
   std::optional<std::string> Folder;
   std::optional<std::string> ResultFile;
+  std::optional<std::string> Music;
+  std::optional<std::string> ShowToOpen;
+  std::optional<std::string> ShowToSave;
+  std::optional<uint32_t> Colour;
   std::optional<QString> DelayTyped;  // typed into the delay field, then "Apply"; nothing: "Cancel"
+  SaveChangesAnswer SaveChanges = SaveChangesAnswer::Cancel;
+  bool LeaveOut = false;
+  bool CancelBuild = false;
 
+  // Where each chooser started, and what was asked.
   std::string OpenedFrom;
+  std::string FolderFrom;
+  std::string ResultFrom;
+  std::string MusicFrom;
+  std::string ShowOpenedFrom;
+  std::string ShowSavedFrom;
+  uint32_t ColourOffered = 0;
   int DelayOffered = 0;
+  QString DelayLabel;
+  int SaveChangesAsked = 0;
+  std::string SaveChangesName;
+  int LeaveOutAsked = 0;
+  int LeaveOutCount = 0;
+  std::string LeaveOutDetails;
+  int CancelBuildAsked = 0;
   std::vector<std::string> Errors;
   std::vector<std::string> Opened;
   std::vector<std::string> Played;
@@ -31,12 +54,36 @@ class FakeDialogs : public FormMainDialogs {
     OpenedFrom = initialFolder;
     return Images;
   }
-  std::optional<std::string> BrowseFolder(QWidget*) override { return Folder; }
-  std::optional<std::string> SaveResultFile(QWidget*) override { return ResultFile; }
+  std::optional<std::string> BrowseFolder(QWidget*, const std::string& initialFolder) override {
+    FolderFrom = initialFolder;
+    return Folder;
+  }
+  std::optional<std::string> SaveResultFile(QWidget*, const std::string& initialFile) override {
+    ResultFrom = initialFile;
+    return ResultFile;
+  }
+  std::optional<std::string> OpenMusic(QWidget*, const std::string& initialFolder) override {
+    MusicFrom = initialFolder;
+    return Music;
+  }
+  std::optional<std::string> OpenShow(QWidget*, const std::string& initialFolder) override {
+    ShowOpenedFrom = initialFolder;
+    return ShowToOpen;
+  }
+  std::optional<std::string> SaveShow(QWidget*, const std::string& initialFile) override {
+    ShowSavedFrom = initialFile;
+    return ShowToSave;
+  }
+  std::optional<uint32_t> ChooseColour(QWidget*, uint32_t current) override {
+    ColourOffered = current;
+    return Colour;
+  }
 
   // Works the real dialog the way a user would, without waiting in a loop.
   bool RunDelayDialog(TFormChangeDelay& dialog) override {
     DelayOffered = dialog.Edit_Delay->value();
+    DelayLabel =
+        dialog.findChild<QWidget*>(QStringLiteral("Label_Delay"))->property("text").toString();
     dialog.open();
     if (DelayTyped) {
       dialog.Edit_Delay->selectAll();
@@ -48,6 +95,22 @@ class FakeDialogs : public FormMainDialogs {
     return dialog.result() == QDialog::Accepted;
   }
 
+  SaveChangesAnswer AskSaveChanges(QWidget*, const std::string& showName) override {
+    ++SaveChangesAsked;
+    SaveChangesName = showName;
+    return SaveChanges;
+  }
+  bool AskLeaveOutUnreadable(QWidget*, int count, const std::string& details) override {
+    ++LeaveOutAsked;
+    LeaveOutCount = count;
+    LeaveOutDetails = details;
+    return LeaveOut;
+  }
+  bool AskCancelBuild(QWidget*) override {
+    ++CancelBuildAsked;
+    return CancelBuild;
+  }
+
   void ShowError(QWidget*, const std::string& message) override { Errors.push_back(message); }
   void OpenDocument(const std::string& path) override { Opened.push_back(path); }
   void PlayMovie(QWidget*, const std::string& path) override { Played.push_back(path); }
@@ -56,5 +119,8 @@ class FakeDialogs : public FormMainDialogs {
 
 int RunLayoutTests(int argc, char** argv);
 int RunEditTests(int argc, char** argv);
+int RunDragDropTests(int argc, char** argv);
+int RunOptionsTests(int argc, char** argv);
 int RunCreateTests(int argc, char** argv);
+int RunShowFileTests(int argc, char** argv);
 int RunResultTests(int argc, char** argv);
