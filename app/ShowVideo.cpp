@@ -33,17 +33,28 @@ void CheckCancel(const BuildHooks& hooks) {
   if (hooks.Cancel && hooks.Cancel->load()) throw EBuildCancelled();
 }
 
-// Decodes a slide's image; a failure names the image, so that the build can
-// leave it out.
-RgbaImage DecodeSlide(const PlanSlide& slide) {
-  const std::string& path = slide.Image.Path;
+// A failure drawing a frame: an image of it that cannot be read is named,
+// so that the build can leave it out.
+[[noreturn]] void ThrowDrawFailure(const ShowPlan& plan, int32_t frame) {
   try {
-    return DecodeImagePixels(path);
+    throw;
+  } catch (const ESlideImageError&) {
+    throw;
+  } catch (const EBuildCancelled&) {
+    throw;
   } catch (const std::bad_alloc&) {
-    throw ESlideImageError(path, "Not enough memory to read image \"" + path + "\"");
+    throw EFlashError("Not enough memory to draw frame " + std::to_string(frame));
   } catch (const EFlashError& e) {
-    if (std::strstr(e.what(), path.c_str())) throw ESlideImageError(path, e.what());
-    throw ESlideImageError(path, path + ": " + e.what());
+    // The image the message names (the longest such name, should one
+    // contain another).
+    const std::string* named = nullptr;
+    for (const PlanLayer& layer : plan.LayersAt(frame)) {
+      const std::string& path = plan.Slides[static_cast<std::size_t>(layer.Slide)].Image.Path;
+      if (std::strstr(e.what(), path.c_str()) && (!named || path.size() > named->size()))
+        named = &path;
+    }
+    if (named) throw ESlideImageError(*named, e.what());
+    throw;
   }
 }
 
@@ -151,18 +162,22 @@ class FrameDrawer {
         slots_[job % ahead_].Done = false;
       }
       Slot& slot = slots_[job % ahead_];
+      const auto frame = static_cast<int32_t>(frames_[job]);
       try {
         if (!renderer)
           renderer = std::make_unique<ShowRenderer>(plan_, plan_.Options.StageWidth,
-                                                    plan_.Options.StageHeight, DecodeSlide);
-        const auto frame = static_cast<int32_t>(frames_[job]);
+                                                    plan_.Options.StageHeight);
         // The pictures of slides already passed are dropped.
         const int32_t now = plan_.SlideAt(frame);
         if (now != slide) {
           renderer->Forget(now);
           slide = now;
         }
-        Copy(renderer->Render(frame), renderer->Width(), renderer->Height(), slot.Rgb);
+        try {
+          Copy(renderer->Render(frame), renderer->Width(), renderer->Height(), slot.Rgb);
+        } catch (...) {
+          ThrowDrawFailure(plan_, frame);
+        }
         slot.Failure = nullptr;
       } catch (...) {
         slot.Failure = std::current_exception();
