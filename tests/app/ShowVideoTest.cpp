@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <ostream>
 #include <thread>
 
 #include "AppTestUtil.h"
@@ -229,6 +230,10 @@ struct StreamCase {
   int Fps;
   bool Music;
 };
+
+void PrintTo(const StreamCase& c, std::ostream* os) {
+  *os << c.Ext << " at " << c.Fps << " fps" << (c.Music ? " with music" : "");
+}
 
 class VideoStreams : public ::testing::TestWithParam<StreamCase> {};
 
