@@ -267,6 +267,13 @@ TEST_P(VideoStreams, CodecsSizeRateLengthAndSound) {
   const double seconds = std::atof(Probe(s.ResultFile, "", "format=duration")["duration"].c_str());
   EXPECT_NEAR(seconds, 3.0, 1.0 / c.Fps);
 
+  if (std::string(c.VideoCodec) == "h264") {
+    // The index comes first, so that the video plays while it downloads.
+    const Bytes bytes = ReadFileBytes(s.ResultFile);
+    const std::string text(bytes.begin(), bytes.end());
+    ASSERT_NE(text.find("moov"), std::string::npos);
+    EXPECT_LT(text.find("moov"), text.find("mdat"));
+  }
   EXPECT_EQ(AudioCodecs(s.ResultFile), c.Music ? std::string(c.AudioCodec) + "\n" : "");
   if (!c.Music) return;
   const std::vector<float> sound = Samples(s.ResultFile);
