@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -61,37 +62,63 @@ class MemorySource : public Source {
   std::size_t pos_ = 0;
 };
 
-// A regular file, read through its descriptor. Skips move the offset
-// without reading, and never past the size the file had when opened.
+// A regular file, read through its descriptor in blocks: the marker walk
+// asks for a few bytes at a time, and each of those must not cost a system
+// call. Skips move the offset without reading, and never past the size the
+// file had when opened.
 class FileSource : public Source {
  public:
   FileSource(int fd, uint64_t size, const std::string& name) : fd_(fd), size_(size), name_(name) {}
   bool Read(uint8_t* out, std::size_t n) override {
     if (n > size_ - pos_) return false;
-    std::size_t done = 0;
-    while (done < n) {
-      const ssize_t got = ::read(fd_, out + done, n - done);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) throw EFileError("Cannot read file \"" + name_ + "\". " + std::strerror(errno));
-      if (got == 0) return false;  // the file shrank since it was opened
-      done += static_cast<std::size_t>(got);
+    while (n > 0) {
+      if (pos_ >= bufferAt_ && pos_ < bufferAt_ + bufferLength_) {
+        const std::size_t offset = static_cast<std::size_t>(pos_ - bufferAt_);
+        const std::size_t take = std::min(n, bufferLength_ - offset);
+        std::memcpy(out, buffer_.data() + offset, take);
+        out += take;
+        n -= take;
+        pos_ += take;
+      } else if (n >= buffer_.size()) {
+        const std::size_t got = ReadAt(out, n, pos_);
+        if (got < n) return false;  // the file shrank since it was opened
+        pos_ += n;
+        n = 0;
+      } else {
+        bufferAt_ = pos_;
+        bufferLength_ = ReadAt(buffer_.data(), buffer_.size(), pos_);
+        if (bufferLength_ == 0) return false;
+      }
     }
-    pos_ += n;
     return true;
   }
   bool Skip(uint64_t n) override {
     if (n > size_ - pos_) return false;
-    if (::lseek(fd_, static_cast<off_t>(pos_ + n), SEEK_SET) < 0)
-      throw EFileError("Cannot seek in file \"" + name_ + "\". " + std::strerror(errno));
     pos_ += n;
     return true;
   }
 
  private:
+  // Reads up to n bytes at offset; fewer only at the end of the file.
+  std::size_t ReadAt(uint8_t* out, std::size_t n, uint64_t offset) {
+    std::size_t done = 0;
+    while (done < n) {
+      const ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) throw EFileError("Cannot read file \"" + name_ + "\". " + std::strerror(errno));
+      if (got == 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    return done;
+  }
+
   int fd_;
   uint64_t size_;
   uint64_t pos_ = 0;
   const std::string& name_;
+  std::array<uint8_t, 16384> buffer_{};
+  uint64_t bufferAt_ = 0;
+  std::size_t bufferLength_ = 0;
 };
 
 uint16_t BE16(const uint8_t* p) {
