@@ -172,7 +172,9 @@ struct TJpegLayout {
 // entropy-coded data of each scan (stuffed 0xFF bytes, restart markers) up
 // to the next marker. Complete stays false when the stream does not start
 // with FF D8 or ends before the end-of-image marker; whatever follows that
-// marker is not read. Reads in 64 KiB pieces, never the whole stream.
+// marker is not read. Reads in 64 KiB pieces, never the whole stream; a
+// stream that ends in an end-of-image marker is complete as soon as the
+// walk reaches its first scan (the rest of it is not read).
 TJpegLayout ReadJpegLayout(TStream& stream);
 
 // True when the player cannot show a JPEG of that layout as it is: no

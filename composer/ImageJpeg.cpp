@@ -119,6 +119,27 @@ class TForwardReader {
   std::size_t pos_ = 0, length_ = 0;
 };
 
+// True when the stream's last two bytes are an end-of-image marker. Once the
+// walk has reached a scan this settles the question it would answer by
+// reading every byte of the picture: the entropy-coded data holds no
+// unstuffed FF D9, so the walk would stop at that marker (or an earlier
+// one) too. Streams that cannot tell their size are walked.
+bool EndsWithEndOfImage(TStream& stream) {
+  try {
+    const int64_t size = stream.Size();
+    if (size < 4) return false;
+    // The walk goes on from where the stream stands should the answer be no.
+    const int64_t at = stream.Seek(0, TSeekOrigin::Current);
+    stream.Seek(size - 2, TSeekOrigin::Beginning);
+    uint8_t tail[2] = {};
+    const bool ends = stream.Read(tail, 2) == 2 && tail[0] == 0xFF && tail[1] == 0xD9;
+    stream.Seek(at, TSeekOrigin::Beginning);
+    return ends;
+  } catch (const EFlashError&) {
+    return false;
+  }
+}
+
 // Reads the code of the marker whose first 0xFF was just read, past any
 // fill bytes.
 bool MarkerCode(TForwardReader& in, uint8_t& code) {
@@ -164,6 +185,10 @@ TJpegLayout ReadJpegLayout(TStream& stream) {
       }
       if (!in.Skip(rest)) return out;
       if (code == 0xDA) {
+        if (EndsWithEndOfImage(stream)) {
+          out.Complete = true;
+          return out;
+        }
         // Entropy-coded data up to the next marker: 0xFF 0x00 is a stuffed
         // 0xFF byte and restart markers belong to the data.
         for (;;) {

@@ -133,6 +133,9 @@ TEST(JpegLayout, WalkOverManyPiecesOfData) {
   ASSERT_GT(big.size(), 3u * 65536);
   TMemoryStream whole(big);
   EXPECT_TRUE(ReadJpegLayout(whole).Complete);
+  // Bytes after the end marker: the walk goes through all of the data.
+  TMemoryStream padded(Concat(big, Bytes(10, 0)));
+  EXPECT_TRUE(ReadJpegLayout(padded).Complete);
   for (std::size_t keep : {std::size_t{65536}, std::size_t{65537}, big.size() - 1}) {
     TMemoryStream cut(Cut(big, keep));
     EXPECT_FALSE(ReadJpegLayout(cut).Complete) << keep;
