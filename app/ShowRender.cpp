@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 ShowRenderer::ShowRenderer(const ShowPlan& plan, int32_t width, int32_t height,
                            PictureSource source)
@@ -26,9 +27,9 @@ const ShowRenderer::Picture& ShowRenderer::PictureOf(int32_t slide) {
   const auto wanted = [f](int32_t n) {
     return std::max<int32_t>(1, static_cast<int32_t>(std::ceil(n * f)));
   };
-  RgbaImage decoded = source_ ? source_(s)
-                              : DecodeImagePixels(s.Image.Path, wanted(s.Image.Width),
-                                                  wanted(s.Image.Height));
+  RgbaImage decoded =
+      source_ ? source_(s)
+              : DecodeImagePixels(s.Image.Path, wanted(s.Image.Width), wanted(s.Image.Height));
   Picture picture;
   if (decoded.Width <= 0 || decoded.Height <= 0) {
     decoded.Width = decoded.Height = 1;
@@ -65,8 +66,7 @@ const std::vector<uint8_t>& ShowRenderer::Render(int32_t frame) {
                         static_cast<double>(height_) / plan_.Options.StageHeight);
   for (const PlanLayer& layer : plan_.LayersAt(frame)) {
     const Picture& picture = PictureOf(layer.Slide);
-    Draw(picture,
-         toOutput * layer.Matrix * PlanMatrix::Scale(picture.ToImageX, picture.ToImageY),
+    Draw(picture, toOutput * layer.Matrix * PlanMatrix::Scale(picture.ToImageX, picture.ToImageY),
          layer.Alpha);
   }
   return frame_;
@@ -92,8 +92,64 @@ void ShowRenderer::Draw(const Picture& picture, const PlanMatrix& m, uint16_t al
   const int32_t x1 = std::min<int32_t>(width_, static_cast<int32_t>(std::ceil(maxX)));
   const int32_t y0 = std::max<int32_t>(0, static_cast<int32_t>(std::floor(minY)));
   const int32_t y1 = std::min<int32_t>(height_, static_cast<int32_t>(std::ceil(maxY)));
-  const double layerAlpha = alpha / 256.0;
   const int32_t w = src.Width, h = src.Height;
+  const uint64_t layerAlpha = alpha;  // 256 is full strength
+
+  // A picture position (in picture pixels) as the nearest pixel centres
+  // below and above it and the weight of the upper one in 1/256ths.
+  struct Tap {
+    int32_t Lo, Hi;
+    uint32_t Weight;
+  };
+  const auto tap = [](double p, int32_t n) {
+    const double s = p - 0.5;
+    const int32_t i = static_cast<int32_t>(std::floor(s));
+    return Tap{std::clamp(i, 0, n - 1), std::clamp(i + 1, 0, n - 1),
+               static_cast<uint32_t>((s - i) * 256 + 0.5)};
+  };
+  // Bilinear between the four nearest pixel centres, over what is there.
+  // The four weights add up to 65536, so a picture drawn one to one, or a
+  // plain colour, keeps its values exactly.
+  const auto blend = [&src, layerAlpha](uint8_t* out, const Tap& tx, const Tap& ty) {
+    const uint8_t* p00 = src.Row(ty.Lo) + tx.Lo * 4;
+    const uint8_t* p10 = src.Row(ty.Lo) + tx.Hi * 4;
+    const uint8_t* p01 = src.Row(ty.Hi) + tx.Lo * 4;
+    const uint8_t* p11 = src.Row(ty.Hi) + tx.Hi * 4;
+    const uint32_t fx = tx.Weight, fy = ty.Weight;
+    const uint32_t w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy,
+                   w11 = fx * fy;
+    const uint32_t alphaSum = p00[3] * w00 + p10[3] * w10 + p01[3] * w01 + p11[3] * w11;
+    // The pixel's opacity in 1/65536ths.
+    const auto a = static_cast<uint32_t>((alphaSum * layerAlpha + 255 * 128) / (255 * 256));
+    if (a == 0) return;
+    for (int c = 0; c < 3; ++c) {
+      const uint32_t v = p00[c] * w00 + p10[c] * w10 + p01[c] * w01 + p11[c] * w11;
+      out[c] = a >= 65536 ? static_cast<uint8_t>((v + 32768) >> 16)
+                          : static_cast<uint8_t>((uint64_t{out[c]} * (65536 - a) * 65536 +
+                                                  uint64_t{v} * a + (uint64_t{1} << 31)) >>
+                                                 32);
+    }
+  };
+
+  if (ib == 0 && ic == 0) {
+    // Scaled and moved, not turned: every row reads the same columns.
+    std::vector<Tap> columns(static_cast<std::size_t>(std::max(0, x1 - x0)));
+    std::vector<uint8_t> inside(columns.size());
+    for (int32_t x = x0; x < x1; ++x) {
+      const double px = ia * (x + 0.5) + itx;
+      inside[static_cast<std::size_t>(x - x0)] = px >= 0 && px < w;
+      if (px >= 0 && px < w) columns[static_cast<std::size_t>(x - x0)] = tap(px, w);
+    }
+    for (int32_t y = y0; y < y1; ++y) {
+      const double py = id * (y + 0.5) + ity;
+      if (py < 0 || py >= h) continue;
+      const Tap row = tap(py, h);
+      uint8_t* out = frame_.data() + (static_cast<std::size_t>(y) * width_ + x0) * 3;
+      for (std::size_t k = 0; k < columns.size(); ++k, out += 3)
+        if (inside[k]) blend(out, columns[k], row);
+    }
+    return;
+  }
 
   for (int32_t y = y0; y < y1; ++y) {
     uint8_t* out = frame_.data() + (static_cast<std::size_t>(y) * width_ + x0) * 3;
@@ -103,26 +159,7 @@ void ShowRenderer::Draw(const Picture& picture, const PlanMatrix& m, uint16_t al
       const double px = ia * ox + ic * oy + itx;
       const double py = ib * ox + id * oy + ity;
       if (px < 0 || py < 0 || px >= w || py >= h) continue;
-      // Bilinear between the four nearest pixel centres.
-      const double sx = px - 0.5, sy = py - 0.5;
-      const int32_t ix = static_cast<int32_t>(std::floor(sx));
-      const int32_t iy = static_cast<int32_t>(std::floor(sy));
-      const double fx = sx - ix, fy = sy - iy;
-      const int32_t xa = std::clamp(ix, 0, w - 1), xb = std::clamp(ix + 1, 0, w - 1);
-      const int32_t ya = std::clamp(iy, 0, h - 1), yb = std::clamp(iy + 1, 0, h - 1);
-      const uint8_t* p00 = src.Row(ya) + xa * 4;
-      const uint8_t* p10 = src.Row(ya) + xb * 4;
-      const uint8_t* p01 = src.Row(yb) + xa * 4;
-      const uint8_t* p11 = src.Row(yb) + xb * 4;
-      const double w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy,
-                   w11 = fx * fy;
-      const double a =
-          (p00[3] * w00 + p10[3] * w10 + p01[3] * w01 + p11[3] * w11) / 255.0 * layerAlpha;
-      if (a <= 0) continue;
-      for (int c = 0; c < 3; ++c) {
-        const double v = p00[c] * w00 + p10[c] * w10 + p01[c] * w01 + p11[c] * w11;
-        out[c] = static_cast<uint8_t>(std::lround(out[c] * (1 - a) + v * a));
-      }
+      blend(out, tap(px, w), tap(py, h));
     }
   }
 }
