@@ -23,6 +23,8 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "app/FFmpegCommon.h"
+
 namespace {
 
 // Damaged packets (or failed reads) skipped before the file is given up.
@@ -39,17 +41,6 @@ constexpr int kMaxSourceChannels = 64;
 // Rates and channel counts a caller may ask for.
 constexpr int kMinRate = 1000, kMaxRate = 384000;
 constexpr int kMaxChannels = 8;
-
-// The text of an error code of the libraries, starting in lower case.
-std::string Reason(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  std::string s = text;
-  if (s.size() > 1 && std::isupper(static_cast<unsigned char>(s[0])) &&
-      std::islower(static_cast<unsigned char>(s[1])))
-    s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
-  return s;
-}
 
 // The libraries print warnings about damaged input to the terminal unless
 // told not to; errors reach the user through the exceptions instead.
@@ -100,18 +91,6 @@ struct IOFree {
     av_freep(&p->buffer);
     avio_context_free(&p);
   }
-};
-struct CodecFree {
-  void operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
-};
-struct SwrFree {
-  void operator()(SwrContext* p) const { swr_free(&p); }
-};
-struct PacketFree {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct FrameFree {
-  void operator()(AVFrame* p) const { av_frame_free(&p); }
 };
 
 // A channel layout that frees itself.
@@ -209,12 +188,12 @@ void AudioDecoder::Impl::Open() {
     // Files of no known format end here, often with a bare "invalid
     // argument" from the format that guessed best.
     if (rc == AVERROR(EINVAL) || rc == AVERROR_INVALIDDATA)
-      Fail("unknown or damaged sound format (" + Reason(rc) + ")");
-    Fail(Reason(rc));
+      Fail("unknown or damaged sound format (" + AVErrorText(rc) + ")");
+    Fail(AVErrorText(rc));
   }
   format.reset(raw);
   rc = avformat_find_stream_info(format.get(), nullptr);
-  if (rc < 0) Fail(Reason(rc));
+  if (rc < 0) Fail(AVErrorText(rc));
 
   rc = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (rc < 0) Fail("it holds no audio stream");
@@ -230,11 +209,11 @@ void AudioDecoder::Impl::Open() {
   codec.reset(avcodec_alloc_context3(decoder));
   if (!codec) Fail("out of memory");
   rc = avcodec_parameters_to_context(codec.get(), st->codecpar);
-  if (rc < 0) Fail(Reason(rc));
+  if (rc < 0) Fail(AVErrorText(rc));
   codec->pkt_timebase = st->time_base;
   codec->thread_count = 1;
   rc = avcodec_open2(codec.get(), decoder, nullptr);
-  if (rc < 0) Fail(Reason(rc));
+  if (rc < 0) Fail(AVErrorText(rc));
 
   packet.reset(av_packet_alloc());
   frame.reset(av_frame_alloc());
@@ -249,7 +228,8 @@ void AudioDecoder::Impl::Open() {
 }
 
 void AudioDecoder::Impl::Damaged(int code) {
-  if (++damaged > kMaxDamagedPackets) Fail("too much damaged audio data (" + Reason(code) + ")");
+  if (++damaged > kMaxDamagedPackets)
+    Fail("too much damaged audio data (" + AVErrorText(code) + ")");
 }
 
 void AudioDecoder::Impl::SetUpResampler(const AVFrame& f) {
@@ -263,12 +243,12 @@ void AudioDecoder::Impl::SetUpResampler(const AVFrame& f) {
   int rc = swr_alloc_set_opts2(&raw, &outLayout.L, AV_SAMPLE_FMT_FLT, rate, &in.L,
                                static_cast<AVSampleFormat>(f.format), f.sample_rate, 0, nullptr);
   swr.reset(raw);
-  if (rc < 0) Fail(Reason(rc));
+  if (rc < 0) Fail(AVErrorText(rc));
   // Fewer channels mix to at most full scale (stereo to mono is the mean),
   // so a downmix cannot clip.
   av_opt_set_double(swr.get(), "rematrix_maxval", 1.0, 0);
   rc = swr_init(swr.get());
-  if (rc < 0) Fail(Reason(rc));
+  if (rc < 0) Fail(AVErrorText(rc));
   av_channel_layout_uninit(&swrLayout.L);
   if (av_channel_layout_copy(&swrLayout.L, &f.ch_layout) < 0) Fail("out of memory");
   swrRate = f.sample_rate;
@@ -289,13 +269,13 @@ void AudioDecoder::Impl::Convert(const AVFrame& f) {
       av_channel_layout_compare(&swrLayout.L, &f.ch_layout) != 0)
     SetUpResampler(f);
   const int room = swr_get_out_samples(swr.get(), n);
-  if (room < 0) Fail(Reason(room));
+  if (room < 0) Fail(AVErrorText(room));
   const std::size_t at = pending.size();
   pending.resize(at + std::size_t(room) * channels);
   auto* out = reinterpret_cast<uint8_t*>(pending.data() + at);
   const int got =
       swr_convert(swr.get(), &out, room, const_cast<const uint8_t**>(f.extended_data), n);
-  if (got < 0) Fail(Reason(got));
+  if (got < 0) Fail(AVErrorText(got));
   pending.resize(at + std::size_t(got) * channels);
 }
 

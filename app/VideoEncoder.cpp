@@ -21,6 +21,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "app/FFmpegCommon.h"
+
 namespace {
 
 // ---------------------------------------------------------------- log
@@ -71,17 +73,6 @@ std::string LogSince(uint64_t mark) {
   return k.Count > mark ? k.Last : std::string();
 }
 
-// The text of an error code of the libraries, starting in lower case.
-std::string ErrorText(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  std::string s = text;
-  if (s.size() > 1 && std::isupper(static_cast<unsigned char>(s[0])) &&
-      std::islower(static_cast<unsigned char>(s[1])))
-    s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
-  return s;
-}
-
 // ---------------------------------------------------------------- owners
 
 struct FormatFree {
@@ -89,18 +80,6 @@ struct FormatFree {
     if (f->pb) avio_closep(&f->pb);
     avformat_free_context(f);
   }
-};
-struct CodecFree {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFree {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct SwsFree {
-  void operator()(SwsContext* s) const { sws_freeContext(s); }
 };
 struct DictFree {
   AVDictionary* D = nullptr;
@@ -170,9 +149,9 @@ struct VideoEncoder::Impl {
   // mark, when rc is an error.
   void Check(int rc, const std::string& what, uint64_t mark) const {
     if (rc >= 0) return;
-    std::string reason = what + ": " + ErrorText(rc);
+    std::string reason = what + ": " + AVErrorText(rc);
     const std::string log = LogSince(mark);
-    if (!log.empty() && log != ErrorText(rc)) reason += " (" + log + ")";
+    if (!log.empty() && log != AVErrorText(rc)) reason += " (" + log + ")";
     Fail(reason);
   }
   bool Mp4() const { return Params.Kind == VideoKind::Mp4; }
