@@ -113,8 +113,8 @@ void OnJpegWarning(j_common_ptr cinfo, int level) {
 // A baseline or progressive JPEG of YCbCr, RGB or grey data decoded at the
 // smallest eighth of its size that is at least minWidth x minHeight. Returns
 // false (touching nothing) for colour spaces it leaves to the full decoder.
-bool DecodeJpegScaled(const std::vector<uint8_t>& bytes, const std::string& path,
-                      int32_t minWidth, int32_t minHeight, RgbaImage& out) {
+bool DecodeJpegScaled(const std::vector<uint8_t>& bytes, const std::string& path, int32_t minWidth,
+                      int32_t minHeight, RgbaImage& out) {
   jpeg_decompress_struct cinfo{};
   JpegError err{};
   cinfo.err = jpeg_std_error(&err.Mgr);
@@ -202,8 +202,9 @@ RgbaImage ScalePixels(const RgbaImage& image, int32_t width, int32_t height) {
                      SWS_LANCZOS | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr,
                      nullptr),
       sws_freeContext);
-  if (!sws) throw EFlashError("Cannot scale an image to " + std::to_string(width) + " x " +
-                              std::to_string(height) + " pixels");
+  if (!sws)
+    throw EFlashError("Cannot scale an image to " + std::to_string(width) + " x " +
+                      std::to_string(height) + " pixels");
   const uint8_t* src[1] = {image.Pixels.data()};
   const int srcStride[1] = {image.Width * 4};
   uint8_t* dst[1] = {out.Pixels.data()};

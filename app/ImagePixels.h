@@ -28,8 +28,7 @@ struct RgbaImage {
 // smallest size wanted, a JPEG may be decoded smaller than it is stored
 // (libjpeg's scaled decoding, in eighths), never below that size: much
 // faster, and a fraction of the memory, for a picture shown small.
-RgbaImage DecodeImagePixels(const std::string& path, int32_t minWidth = 0,
-                            int32_t minHeight = 0);
+RgbaImage DecodeImagePixels(const std::string& path, int32_t minWidth = 0, int32_t minHeight = 0);
 
 // True when the file's bytes are JPEG (whatever its name).
 bool IsJpegFile(const std::string& path);

@@ -14,12 +14,12 @@ bool AllDigits(const std::string& s) {
 int ParseWhole(const std::string& text, int lo, int hi, const std::string& where,
                const std::string& what) {
   if (!AllDigits(text) || text.size() > 6)
-    throw EShowOptionError(where + ": invalid " + what + " '" + text + "' (" +
-                           std::to_string(lo) + " to " + std::to_string(hi) + " expected)");
+    throw EShowOptionError(where + ": invalid " + what + " '" + text + "' (" + std::to_string(lo) +
+                           " to " + std::to_string(hi) + " expected)");
   const int v = std::atoi(text.c_str());
   if (v < lo || v > hi)
-    throw EShowOptionError(where + ": invalid " + what + " '" + text + "' (" +
-                           std::to_string(lo) + " to " + std::to_string(hi) + " expected)");
+    throw EShowOptionError(where + ": invalid " + what + " '" + text + "' (" + std::to_string(lo) +
+                           " to " + std::to_string(hi) + " expected)");
   return v;
 }
 

@@ -64,8 +64,8 @@ const ShowOptionInfo* FindShowOption(const std::string& name);
 // Sets the option name from value (empty for a switch); delay, when given,
 // receives "delay" (the display time of the rows that follow). where starts
 // the message of an EShowOptionError ("show.list:3", "option --fade").
-void ApplyShowOption(SlideShowSettings& settings, const std::string& name,
-                     const std::string& value, const std::string& where, int* delay = nullptr);
+void ApplyShowOption(SlideShowSettings& settings, const std::string& name, const std::string& value,
+                     const std::string& where, int* delay = nullptr);
 
 // Whole seconds of a delay, 1..10000, or an EShowOptionError naming where.
 int ParseDelaySeconds(const std::string& text, const std::string& where);

@@ -128,7 +128,8 @@ ShowPlan MakeShowPlan(const PlanOptions& options, const std::vector<PlanImage>& 
     if (options.Resize > 0) {
       const double r = s * options.Resize * (options.Motion ? ShowPlan::MotionZoom : 1.0);
       if (r < 1) {
-        slide.BitmapWidth = std::max<int32_t>(1, static_cast<int32_t>(std::lround(image.Width * r)));
+        slide.BitmapWidth =
+            std::max<int32_t>(1, static_cast<int32_t>(std::lround(image.Width * r)));
         slide.BitmapHeight =
             std::max<int32_t>(1, static_cast<int32_t>(std::lround(image.Height * r)));
       }

@@ -34,7 +34,7 @@ bool OrientationSwapsSides(int orientation);
 // size and orientation.
 struct PlanImage {
   std::string Path;
-  int32_t Width = 0;   // pixels as stored in the file
+  int32_t Width = 0;  // pixels as stored in the file
   int32_t Height = 0;
   int Orientation = 1;  // EXIF orientation, 1..8
 };
@@ -86,7 +86,7 @@ struct PlanSlide {
 // One picture seen in a frame, bottom first.
 struct PlanLayer {
   int32_t Slide = 0;
-  PlanMatrix Matrix;    // stored image pixels to stage pixels
+  PlanMatrix Matrix;     // stored image pixels to stage pixels
   uint16_t Alpha = 256;  // opacity in 1/256 (256 opaque)
 };
 
@@ -111,9 +111,7 @@ class ShowPlan {
   // True when frame shows exactly what the frame before shows (no slide
   // change, fade or motion): a still.
   bool SameAsPrevious(int32_t frame) const;
-  double Seconds() const {
-    return static_cast<double>(FrameCount) / Options.FramesPerSecond;
-  }
+  double Seconds() const { return static_cast<double>(FrameCount) / Options.FramesPerSecond; }
 };
 
 // Lays out the slides: images in order, each held for its frames

@@ -108,9 +108,8 @@ void SlideImagePool::Work() {
     std::size_t index;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [this] {
-        return stopping_ || next_ >= slots_.size() || next_ < taken_ + ahead_;
-      });
+      changed_.wait(
+          lock, [this] { return stopping_ || next_ >= slots_.size() || next_ < taken_ + ahead_; });
       if (stopping_ || next_ >= slots_.size()) return;
       index = next_++;
     }

@@ -102,12 +102,11 @@ std::vector<int32_t> RowFrames(const std::vector<ImageRow>& rows, int framesPerS
     total += frames.back();
   }
   if (total > MaxFrameCount)
-    throw EFlashError("The slide show is too long: " + std::to_string(total) + " frames at " +
-                      std::to_string(framesPerSecond) +
-                      " frames per second; a movie holds at most " +
-                      std::to_string(MaxFrameCount) + " frames, which is " +
-                      DurationText(static_cast<double>(MaxFrameCount) / framesPerSecond) +
-                      " in all");
+    throw EFlashError(
+        "The slide show is too long: " + std::to_string(total) + " frames at " +
+        std::to_string(framesPerSecond) + " frames per second; a movie holds at most " +
+        std::to_string(MaxFrameCount) + " frames, which is " +
+        DurationText(static_cast<double>(MaxFrameCount) / framesPerSecond) + " in all");
   return frames;
 }
 
@@ -287,9 +286,10 @@ BuildReport BuildSlideShow(const std::vector<ImageRow>& rows, const SlideShowSet
       throw EFlashError("None of the " + std::to_string(rows.size()) + " images could be read");
     try {
       if (IsVideoFile(settings.ResultFile))
-        WriteShowVideo(plan, settings,
-                       [&report](int percent) { report.Written(static_cast<std::size_t>(percent), 100); },
-                       hooks);
+        WriteShowVideo(
+            plan, settings,
+            [&report](int percent) { report.Written(static_cast<std::size_t>(percent), 100); },
+            hooks);
       else
         WriteSwf(plan, settings, report, hooks);
     } catch (const ESlideImageError& e) {

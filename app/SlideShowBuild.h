@@ -41,9 +41,9 @@ struct BuildHooks {
 // What a finished build wrote.
 struct BuildReport {
   std::string ResultFile;
-  std::size_t Images = 0;         // slides in the movie
-  double Seconds = 0;             // running time
-  uint64_t Bytes = 0;             // size of the file written
+  std::size_t Images = 0;            // slides in the movie
+  double Seconds = 0;                // running time
+  uint64_t Bytes = 0;                // size of the file written
   std::vector<std::string> Skipped;  // images left out (SkipUnreadable)
 };
 

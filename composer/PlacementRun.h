@@ -26,7 +26,7 @@ class TFlashMovie;
 
 // How a placed character looks in one frame.
 struct TPlacementLook {
-  TSWFMatrix Matrix;      // in twips, as the placement writes it
+  TSWFMatrix Matrix;     // in twips, as the placement writes it
   uint16_t Alpha = 256;  // alpha multiplier in 1/256; 256 is opaque
 
   bool SameMatrix(const TPlacementLook& other) const;

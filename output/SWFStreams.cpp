@@ -91,9 +91,10 @@ void TBasedSWFStream::SaveToStream(TStream& stream) {
   // The header's file length is 32 bits: a longer movie cannot be written
   // (it would claim a wrong length), and nothing of it is.
   if (bodyLength + HeaderSize() > 0xFFFFFFFFull)
-    throw EFlashError("The movie would be larger than 4 GiB (4,294,967,295 bytes), the most an "
-                      "SWF file can hold: it is " +
-                      std::to_string(bodyLength + HeaderSize()) + " bytes");
+    throw EFlashError(
+        "The movie would be larger than 4 GiB (4,294,967,295 bytes), the most an "
+        "SWF file can hold: it is " +
+        std::to_string(bodyLength + HeaderSize()) + " bytes");
   FileLength = static_cast<uint32_t>(bodyLength + HeaderSize());
   body.SetPosition(0);
 

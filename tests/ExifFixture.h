@@ -62,7 +62,9 @@ inline std::vector<uint8_t> MakeExif(const ExifFields& c) {
 
 // jpeg with an APP1 segment holding block, placed right after SOI or, when
 // afterJfif, after the JFIF APP0 segment libjpeg writes.
-inline std::vector<uint8_t> InsertExifSegment(std::vector<uint8_t> jpeg, const std::vector<uint8_t>& block, bool afterJfif = false) {
+inline std::vector<uint8_t> InsertExifSegment(std::vector<uint8_t> jpeg,
+                                              const std::vector<uint8_t>& block,
+                                              bool afterJfif = false) {
   std::size_t at = 2;
   if (afterJfif) {
     if (jpeg.size() < 6 || jpeg[2] != 0xFF || jpeg[3] != 0xE0)
@@ -70,7 +72,8 @@ inline std::vector<uint8_t> InsertExifSegment(std::vector<uint8_t> jpeg, const s
     at = 4 + (jpeg[4] << 8 | jpeg[5]);
   }
   const std::size_t length = block.size() + 2;
-  std::vector<uint8_t> app1 = {0xFF, 0xE1, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
+  std::vector<uint8_t> app1 = {0xFF, 0xE1, static_cast<uint8_t>(length >> 8),
+                               static_cast<uint8_t>(length)};
   app1.insert(app1.end(), block.begin(), block.end());
   jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(at), app1.begin(), app1.end());
   return jpeg;

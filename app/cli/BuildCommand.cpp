@@ -101,8 +101,7 @@ BuildOptions ParseBuildArgs(const std::vector<std::string>& args, bool& help) {
       if (value.empty() || value.size() > 2 ||
           value.find_first_not_of("0123456789") != std::string::npos || std::stoi(value) < 1 ||
           std::stoi(value) > 64)
-        throw EUsageError(where + ": invalid number of jobs '" + value +
-                          "' (1 to 64 expected)");
+        throw EUsageError(where + ": invalid number of jobs '" + value + "' (1 to 64 expected)");
       o.Settings.Jobs = std::stoi(value);
       continue;
     }
@@ -218,7 +217,8 @@ int RunBuild(const std::vector<std::string>& args) {
   }
   if (o.Rows.empty()) throw EUsageError("no images given");
   const bool video = IsVideoFile(o.Settings.ResultFile);
-  if (video && o.Html) throw EUsageError("--html and --player-url make a page for a movie, not a video");
+  if (video && o.Html)
+    throw EUsageError("--html and --player-url make a page for a movie, not a video");
   ProgressBar bar;
   BuildHooks hooks;
   hooks.Warning = [&bar](const std::string& message) {
@@ -227,8 +227,8 @@ int RunBuild(const std::vector<std::string>& args) {
   };
   BuildReport report;
   try {
-    report = BuildSlideShow(o.Rows, o.Settings, {}, [&bar](int percent) { bar.Show(percent); },
-                            hooks);
+    report = BuildSlideShow(
+        o.Rows, o.Settings, {}, [&bar](int percent) { bar.Show(percent); }, hooks);
   } catch (...) {
     bar.Finish();
     throw;

@@ -22,8 +22,7 @@ bool IsFolder(const std::string& path) {
 // A folder given as an input must be readable and hold images.
 void CheckFolder(const std::string& folder, const std::vector<std::string>& files) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
-  if (!dir)
-    throw EFlashError("Cannot read folder \"" + folder + "\": " + std::strerror(errno));
+  if (!dir) throw EFlashError("Cannot read folder \"" + folder + "\": " + std::strerror(errno));
   if (files.empty())
     throw EFlashError("No images (.jpg, .jpeg, .png, .gif, .bmp) in folder \"" + folder + "\"");
 }

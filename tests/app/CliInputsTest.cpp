@@ -37,11 +37,14 @@ TEST_F(CliInputs, NothingToShowIsRefusedAndNothingIsWritten) {
   } cases[] = {
       {{"build", "-o", "old.swf"}, 2, "slideshow: no images given\n"},
       {{"build", "-o", "old.swf", "@blank.list"}, 2, "slideshow: no images given\n"},
-      {{"build", "-o", "old.swf", "empty"}, 1,
+      {{"build", "-o", "old.swf", "empty"},
+       1,
        "slideshow: No images (.jpg, .jpeg, .png, .gif, .bmp) in folder \"empty\"\n"},
-      {{"build", "-o", "old.swf", "a.bmp", "empty"}, 1,
+      {{"build", "-o", "old.swf", "a.bmp", "empty"},
+       1,
        "slideshow: No images (.jpg, .jpeg, .png, .gif, .bmp) in folder \"empty\"\n"},
-      {{"build", "-o", "old.swf", "@/dev/zero"}, 1,
+      {{"build", "-o", "old.swf", "@/dev/zero"},
+       1,
        "slideshow: Cannot open file \"/dev/zero\": not a regular file\n"},
   };
   for (const Case& c : cases) {

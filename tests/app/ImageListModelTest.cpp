@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "AppTestUtil.h"
+#include "ExifFixture.h"
 #include "JpegFixture.h"
 #include "app/ImageListModel.h"
-#include "ExifFixture.h"
 
 namespace {
 

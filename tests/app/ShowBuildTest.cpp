@@ -29,7 +29,8 @@ std::string TagOrder(const std::string& file) {
   std::string out;
   int frames = 0;
   auto flush = [&] {
-    if (frames) out += (out.empty() ? "" : " ") + std::string("ShowFrame×") + std::to_string(frames);
+    if (frames)
+      out += (out.empty() ? "" : " ") + std::string("ShowFrame×") + std::to_string(frames);
     frames = 0;
   };
   for (const SwfTagLine& t : listing.Tags) {
@@ -61,12 +62,14 @@ void WritePng(const std::string& file, int w, int h, uint8_t shade) {
   WriteFileBytes(file, MakePng(layout));
 }
 
-std::size_t FileSizeOf(const std::string& file) { return ReadFileBytes(file).size(); }
+std::size_t FileSizeOf(const std::string& file) {
+  return ReadFileBytes(file).size();
+}
 
 std::vector<ImageRow> Examples() {
   std::vector<ImageRow> rows;
-  for (const char* name : {"01_testcard.jpg", "02_bars.png", "03_pattern.gif", "04_colours.bmp",
-                           "05_gradient.jpg"})
+  for (const char* name :
+       {"01_testcard.jpg", "02_bars.png", "03_pattern.gif", "04_colours.bmp", "05_gradient.jpg"})
     rows.push_back(Row(std::string(SOURCE_DIR) + "/examples/" + name, "1"));
   return rows;
 }
@@ -98,17 +101,18 @@ TEST_F(ShowBuild, EachBitmapComesInTheFrameThatFirstShowsIt) {
   SlideShowSettings fade = To("fade.swf");
   fade.FadeSeconds = 0.25;
   fade.Loop = false;
-  BuildSlideShow({Row(dir / "a.bmp", "1"), Row(dir / "b.bmp", "2"), Row(dir / "c.bmp", "1")},
-                 fade);
-  const std::string fading = "PlaceObject2 ShowFrame×1 PlaceObject2 ShowFrame×1 PlaceObject2 "
-                             "ShowFrame×1 PlaceObject2 ShowFrame×1 PlaceObject2 ShowFrame×1 ";
+  BuildSlideShow({Row(dir / "a.bmp", "1"), Row(dir / "b.bmp", "2"), Row(dir / "c.bmp", "1")}, fade);
+  const std::string fading =
+      "PlaceObject2 ShowFrame×1 PlaceObject2 ShowFrame×1 PlaceObject2 "
+      "ShowFrame×1 PlaceObject2 ShowFrame×1 PlaceObject2 ShowFrame×1 ";
   EXPECT_EQ(TagOrder(dir / "fade.swf"),
             "SetBackgroundColor "
             "DefineBitsLossless DefineShape2 PlaceObject2 ShowFrame×15 "
-            "DefineBitsLossless DefineShape2 " + fading +
-            "RemoveObject2 PlaceObject2 ShowFrame×35 "
-            "DefineBitsLossless DefineShape2 " + fading +
-            "RemoveObject2 PlaceObject2 ShowFrame×20 DoAction ShowFrame×1 End");
+            "DefineBitsLossless DefineShape2 " +
+                fading +
+                "RemoveObject2 PlaceObject2 ShowFrame×35 "
+                "DefineBitsLossless DefineShape2 " +
+                fading + "RemoveObject2 PlaceObject2 ShowFrame×20 DoAction ShowFrame×1 End");
 }
 
 // The placement tags of a movie, whole (header and body), each with the
@@ -322,11 +326,12 @@ TEST_F(ShowBuild, CancelStopsTheBuildAndWritesNothing) {
   std::atomic<bool> cancel{false};
   BuildHooks hooks;
   hooks.Cancel = &cancel;
-  EXPECT_THROW(BuildSlideShow(rows, To("show.swf"), {},
-                              [&](int percent) {
-                                if (percent > 20) cancel = true;
-                              },
-                              hooks),
+  EXPECT_THROW(BuildSlideShow(
+                   rows, To("show.swf"), {},
+                   [&](int percent) {
+                     if (percent > 20) cancel = true;
+                   },
+                   hooks),
                EBuildCancelled);
   EXPECT_EQ(ReadFileBytes(dir / "show.swf"), StringBytes("old result"));
   EXPECT_EQ(FolderNames(dir.Path()).size(), 7u);

@@ -40,8 +40,8 @@ TEST(ShowPlan, EveryOrientationStandsUprightInTheStagesTopLeft) {
     // its first row (40, 0) land.
     std::pair<double, double> origin, rowEnd;
   } cases[] = {
-      {1, 5, {0, 0}, {200, 0}},   {2, 5, {200, 0}, {0, 0}},    {3, 5, {200, 100}, {0, 100}},
-      {4, 5, {0, 100}, {200, 100}}, {5, 5, {0, 0}, {0, 200}},    {6, 5, {100, 0}, {100, 200}},
+      {1, 5, {0, 0}, {200, 0}},     {2, 5, {200, 0}, {0, 0}}, {3, 5, {200, 100}, {0, 100}},
+      {4, 5, {0, 100}, {200, 100}}, {5, 5, {0, 0}, {0, 200}}, {6, 5, {100, 0}, {100, 200}},
       {7, 5, {100, 200}, {100, 0}}, {8, 5, {0, 200}, {0, 0}},
   };
   for (const Case& c : cases) {
@@ -180,10 +180,10 @@ TEST(ShowPlan, FadeIsAtMostHalfTheShorterDelayAndNoneAfterTheLastWithoutLoop) {
   o.Loop = false;
   const ShowPlan plan =
       MakeShowPlan(o, {Image(10, 10), Image(10, 10), Image(10, 10)}, {40, 10, 100});
-  EXPECT_EQ(plan.Slides[0].FadeOut, 5);   // half of the 10-frame slide
+  EXPECT_EQ(plan.Slides[0].FadeOut, 5);  // half of the 10-frame slide
   EXPECT_EQ(plan.Slides[1].FadeOut, 5);
-  EXPECT_EQ(plan.Slides[2].FadeOut, 0);   // the movie stops on it
-  EXPECT_EQ(plan.FrameCount, 151);        // the running time does not change
+  EXPECT_EQ(plan.Slides[2].FadeOut, 0);  // the movie stops on it
+  EXPECT_EQ(plan.FrameCount, 151);       // the running time does not change
 }
 
 TEST(ShowPlan, MotionZoomsTenPercentAndAlwaysCoversTheFirstFramesArea) {
@@ -215,8 +215,7 @@ TEST(ShowPlan, MotionZoomsTenPercentAndAlwaysCoversTheFirstFramesArea) {
 TEST(ShowPlan, StillFramesAreKnownAsStills) {
   const ShowPlan plan = MakeShowPlan(Stage(100, 100), {Image(10, 10), Image(20, 10)}, {3, 3});
   const bool expected[] = {false, true, true, false, true, true, true};
-  for (int32_t f = 0; f < plan.FrameCount; ++f)
-    EXPECT_EQ(plan.SameAsPrevious(f), expected[f]) << f;
+  for (int32_t f = 0; f < plan.FrameCount; ++f) EXPECT_EQ(plan.SameAsPrevious(f), expected[f]) << f;
 }
 
 }  // namespace

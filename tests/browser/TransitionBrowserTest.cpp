@@ -48,8 +48,8 @@ class PlayerTest : public ::testing::Test {
   // went wrong (a slow machine) is tried again, up to three runs in all.
   void ExpectColours(const std::string& movie, const std::vector<ColourSample>& samples,
                      const std::string& viewport) {
-    BackgroundProgram play(
-        {std::string(BINARY_DIR) + "/slideshow", "play", "--no-browser", movie}, dir.Path());
+    BackgroundProgram play({std::string(BINARY_DIR) + "/slideshow", "play", "--no-browser", movie},
+                           dir.Path());
     const std::string line = play.ReadLine(30000);
     std::smatch m;
     ASSERT_TRUE(std::regex_search(line, m, std::regex("(http://127\\.0\\.0\\.1:\\d+/)"))) << line;
@@ -57,8 +57,8 @@ class PlayerTest : public ::testing::Test {
     for (int attempt = 1; attempt <= 3; ++attempt) {
       report = SampleColours(m[1], samples, dir.Path(), "--viewport " + viewport);
       if (report.Status == 0) break;
-      std::fprintf(stderr, "run %d: status %d\n%s%s\n", attempt, report.Status,
-                   report.Json.c_str(), report.Errors.c_str());
+      std::fprintf(stderr, "run %d: status %d\n%s%s\n", attempt, report.Status, report.Json.c_str(),
+                   report.Errors.c_str());
     }
     EXPECT_EQ(play.Stop(SIGTERM), 0);
     ASSERT_EQ(report.Status, 0) << report.Json << report.Errors;
@@ -108,8 +108,8 @@ TEST_F(PlayerTest, PhotosStandUprightInEveryOrientation) {
       {1, {R, G, B, W}}, {2, {G, R, W, B}}, {3, {W, B, G, R}}, {4, {B, W, R, G}},
       {5, {R, B, G, W}}, {6, {B, R, W, G}}, {7, {W, G, B, R}}, {8, {G, W, R, B}},
   };
-  std::vector<std::string> args = {"build", "-d", "3", "--center", "-s", "200x200", "--no-loop",
-                                   "-o", "upright.swf"};
+  std::vector<std::string> args = {"build",   "-d",        "3",  "--center",   "-s",
+                                   "200x200", "--no-loop", "-o", "upright.swf"};
   std::vector<ColourSample> samples;
   for (const auto& c : cases) {
     const std::string name = "o" + std::to_string(c.orientation) + ".jpg";

@@ -351,8 +351,7 @@ class EditTest : public WindowTest {
       return std::vector<uint8_t>(bytes.begin(), bytes.end());
     }();
     auto writeJpeg = [this, &jpeg](const char* name, const std::string& date) {
-      const std::vector<uint8_t> bytes =
-          date.empty() ? jpeg : WithExif(jpeg, 1, date);
+      const std::vector<uint8_t> bytes = date.empty() ? jpeg : WithExif(jpeg, 1, date);
       QVERIFY(WriteBytes(InDir(name), QByteArray(reinterpret_cast<const char*>(bytes.data()),
                                                  static_cast<qsizetype>(bytes.size()))));
     };
