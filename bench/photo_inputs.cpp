@@ -13,8 +13,6 @@
 // so JPEG and PNG files come out near the size of camera photos of the same
 // dimensions (about 420 KB at 1920 x 1080 and quality 90, 3.5 MB at
 // 4000 x 3000 and quality 94; PNG about half the raw size).
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -25,8 +23,7 @@
 #include <string>
 #include <vector>
 
-// libjpeg's headers need size_t and FILE declared first.
-#include <jpeglib.h>
+#include "BenchFiles.h"
 
 namespace {
 
@@ -162,56 +159,14 @@ class Picture {
 };
 
 void WriteJpeg(const std::string& name, int w, int h, uint64_t seed, int quality) {
-  FILE* f = std::fopen(name.c_str(), "wb");
-  if (!f) throw std::runtime_error("cannot write " + name);
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  jpeg_stdio_dest(&c, f);
-  c.image_width = static_cast<JDIMENSION>(w);
-  c.image_height = static_cast<JDIMENSION>(h);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, quality, TRUE);
-  jpeg_start_compress(&c, TRUE);
   Picture picture(w, h, seed);
-  std::vector<uint8_t> row;
-  while (c.next_scanline < c.image_height) {
-    picture.NextRow(row);
-    JSAMPROW p = row.data();
-    jpeg_write_scanlines(&c, &p, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  if (std::fclose(f) != 0) throw std::runtime_error("cannot write " + name);
+  bench::WriteJpegRows(name, w, h, quality,
+                       [&](std::vector<uint8_t>& row) { picture.NextRow(row); });
 }
 
 void WritePng(const std::string& name, int w, int h, uint64_t seed) {
-  FILE* f = std::fopen(name.c_str(), "wb");
-  if (!f) throw std::runtime_error("cannot write " + name);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    throw std::runtime_error("libpng cannot write " + name);
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
   Picture picture(w, h, seed);
-  std::vector<uint8_t> row;
-  for (int y = 0; y < h; ++y) {
-    picture.NextRow(row);
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  if (std::fclose(f) != 0) throw std::runtime_error("cannot write " + name);
+  bench::WritePngRows(name, w, h, [&](std::vector<uint8_t>& row) { picture.NextRow(row); });
 }
 
 [[noreturn]] void Usage() {

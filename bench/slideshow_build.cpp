@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFiles.h"
 #include "app/SlideShowBuild.h"
 
 namespace {
@@ -30,97 +31,42 @@ namespace fs = std::filesystem;
 
 // ---- input files
 
-void WriteJpeg(const std::string& name, int w, int h, uint32_t seed, int quality) {
+// A smooth picture with some grain, as a screenshot or a rendered image.
+void WriteSmoothPng(const std::string& name, int w, int h, uint32_t seed) {
   std::mt19937 rng(seed);
-  std::vector<uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
-  // Busy texture: a gradient with strong noise, so the file is photo-sized.
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      uint8_t* p = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
-      const int n = static_cast<int>(rng() % 96);
-      p[0] = static_cast<uint8_t>((x * 255 / w + n) & 0xFF);
-      p[1] = static_cast<uint8_t>((y * 255 / h + n) & 0xFF);
-      p[2] = static_cast<uint8_t>(((x + y) / 4 + n) & 0xFF);
-    }
-  FILE* f = std::fopen(name.c_str(), "wb");
-  if (!f) throw std::runtime_error("cannot write " + name);
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  jpeg_stdio_dest(&c, f);
-  c.image_width = static_cast<JDIMENSION>(w);
-  c.image_height = static_cast<JDIMENSION>(h);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, quality, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW row = &rgb[static_cast<std::size_t>(c.next_scanline) * w * 3];
-    jpeg_write_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  std::fclose(f);
-}
-
-void WritePng(const std::string& name, int w, int h, uint32_t seed) {
-  std::mt19937 rng(seed);
-  FILE* f = std::fopen(name.c_str(), "wb");
-  if (!f) throw std::runtime_error("cannot write " + name);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) throw std::runtime_error("libpng failed on " + name);
-  png_init_io(png, f);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<uint8_t> row(static_cast<std::size_t>(w) * 3);
-  // A smooth picture with some grain, as a screenshot or a rendered image.
-  for (int y = 0; y < h; ++y) {
+  int y = 0;
+  bench::WritePngRows(name, w, h, [&](std::vector<uint8_t>& row) {
     for (int x = 0; x < w; ++x) {
       const int n = static_cast<int>(rng() % 8);
       row[x * 3 + 0] = static_cast<uint8_t>((x * 255 / w + n) & 0xFF);
       row[x * 3 + 1] = static_cast<uint8_t>((y * 255 / h + n) & 0xFF);
       row[x * 3 + 2] = static_cast<uint8_t>(((x ^ y) / 8 + seed) & 0xFF);
     }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(f);
+    ++y;
+  });
 }
 
 struct Inputs {
-  fs::path Dir;
+  bench::ScratchFolder Dir{"slideshow-bench"};
   std::vector<std::string> Jpegs, Pngs;
   uintmax_t JpegBytes = 0, PngBytes = 0;
 
   Inputs() {
-    char tmpl[] = "/tmp/slideshow-bench-XXXXXX";
-    if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
-    Dir = tmpl;
     for (int i = 0; i < 50; ++i) {
-      const std::string name = (Dir / ("photo" + std::to_string(i) + ".jpg")).string();
-      WriteJpeg(name, 1024, 768, static_cast<uint32_t>(i), 90);
+      const std::string name = Dir / ("photo" + std::to_string(i) + ".jpg");
+      bench::WriteNoisyJpeg(name, 1024, 768, static_cast<uint32_t>(i), 90);
       Jpegs.push_back(name);
       JpegBytes += fs::file_size(name);
     }
     for (int i = 0; i < 20; ++i) {
-      const std::string name = (Dir / ("screen" + std::to_string(i) + ".png")).string();
-      WritePng(name, 1920, 1080, static_cast<uint32_t>(i));
+      const std::string name = Dir / ("screen" + std::to_string(i) + ".png");
+      WriteSmoothPng(name, 1920, 1080, static_cast<uint32_t>(i));
       Pngs.push_back(name);
       PngBytes += fs::file_size(name);
     }
     std::fprintf(stderr,
                  "inputs: 50 JPEG files, %.0f KB each on average; 20 PNG files, %.0f KB each\n",
                  JpegBytes / 50.0 / 1024, PngBytes / 20.0 / 1024);
-  }
-  ~Inputs() {
-    std::error_code ec;
-    fs::remove_all(Dir, ec);
   }
 };
 
@@ -129,34 +75,20 @@ Inputs& TheInputs() {
   return inputs;
 }
 
-// ---- peak memory of one benchmark
-
-void ResetPeakMemory() {
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double PeakMemoryMB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-  return 0;
-}
-
 // ---- the builds
 
 void BuildShow(benchmark::State& state, const std::vector<std::string>& files, uintmax_t bytes) {
   std::vector<ImageRow> rows;
+  const std::string oneSecond = "1";
   for (const std::string& f : files) {
-    ImageRow row = ImageRow::FromPath(f);
-    row.DelayText = "1";
-    rows.push_back(row);
+    rows.push_back(ImageRow::FromPath(f));
+    rows.back().DelayText = oneSecond;
   }
   SlideShowSettings settings;
-  settings.ResultFile = (TheInputs().Dir / "show.swf").string();
-  ResetPeakMemory();
+  settings.ResultFile = TheInputs().Dir / "show.swf";
+  bench::ResetPeakMemory();
   for (auto _ : state) BuildSlideShow(rows, settings);
-  state.counters["peak_MB"] = PeakMemoryMB();
+  state.counters["peak_MB"] = bench::PeakMemoryMB();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 
@@ -167,9 +99,9 @@ BENCHMARK(BM_BuildJpegShow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Baseline: the same bytes copied into one file.
 void BM_CopyJpegBytes(benchmark::State& state) {
-  const std::string out = (TheInputs().Dir / "copy.bin").string();
+  const std::string out = TheInputs().Dir / "copy.bin";
   std::vector<char> buffer(1 << 16);
-  ResetPeakMemory();
+  bench::ResetPeakMemory();
   for (auto _ : state) {
     std::FILE* dst = std::fopen(out.c_str(), "wb");
     for (const std::string& name : TheInputs().Jpegs) {
@@ -181,7 +113,7 @@ void BM_CopyJpegBytes(benchmark::State& state) {
     }
     std::fclose(dst);
   }
-  state.counters["peak_MB"] = PeakMemoryMB();
+  state.counters["peak_MB"] = bench::PeakMemoryMB();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TheInputs().JpegBytes));
 }
 BENCHMARK(BM_CopyJpegBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -194,7 +126,7 @@ BENCHMARK(BM_BuildPngShow)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Baseline: libpng decodes every file to 32-bit pixels and zlib compresses
 // them at its default level, as the movie's lossless bitmaps need.
 void BM_DecodeAndDeflatePng(benchmark::State& state) {
-  ResetPeakMemory();
+  bench::ResetPeakMemory();
   for (auto _ : state) {
     for (const std::string& name : TheInputs().Pngs) {
       png_image image{};
@@ -211,7 +143,7 @@ void BM_DecodeAndDeflatePng(benchmark::State& state) {
       benchmark::DoNotOptimize(packed.data());
     }
   }
-  state.counters["peak_MB"] = PeakMemoryMB();
+  state.counters["peak_MB"] = bench::PeakMemoryMB();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TheInputs().PngBytes));
 }
 BENCHMARK(BM_DecodeAndDeflatePng)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFiles.h"
 #include "app/ImagePixels.h"
 #include "app/SlideShowBuild.h"
 
@@ -76,16 +77,13 @@ RgbaImage PhotoLike(uint32_t seed) {
 }
 
 struct Inputs {
-  fs::path Dir;
+  bench::ScratchFolder Dir{"slideshow-video-bench"};
   std::vector<ImageRow> Rows;
 
   Inputs() {
-    char tmpl[] = "/tmp/slideshow-video-bench-XXXXXX";
-    if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
-    Dir = tmpl;
     uintmax_t bytes = 0;
     for (int i = 0; i < kImages; ++i) {
-      const std::string name = (Dir / ("photo" + std::to_string(i) + ".jpg")).string();
+      const std::string name = Dir / ("photo" + std::to_string(i) + ".jpg");
       const std::vector<uint8_t> jpeg = EncodeJpeg(PhotoLike(static_cast<uint32_t>(i)), 90);
       std::ofstream(name, std::ios::binary)
           .write(reinterpret_cast<const char*>(jpeg.data()),
@@ -98,7 +96,6 @@ struct Inputs {
     std::fprintf(stderr, "inputs: %d JPEG files of %d x %d, %.0f KB each on average\n", kImages,
                  kWidth, kHeight, bytes / 1024.0 / kImages);
   }
-  ~Inputs() { fs::remove_all(Dir); }
 };
 
 // User and system time of the whole process, all threads.
@@ -119,7 +116,7 @@ void BM_VideoExport(benchmark::State& state) {
   Inputs& in = TheInputs();
   const bool webm = state.range(0) == 1;
   SlideShowSettings s;
-  s.ResultFile = (in.Dir / (webm ? "show.webm" : "show.mp4")).string();
+  s.ResultFile = in.Dir / (webm ? "show.webm" : "show.mp4");
   s.WidthText = std::to_string(kWidth);
   s.HeightText = std::to_string(kHeight);
   s.FadeSeconds = state.range(1) == 1 ? 1 : 0;
