@@ -8,16 +8,13 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/FileNames.h"
+
 // Defined when the program links the media code in; a weak reference, so
 // that a program without it still links and loads the library instead.
 extern "C" const MediaFunctions* SlideShowMediaFunctions() __attribute__((weak));
 
 namespace {
-
-std::string FolderOf(const std::string& file) {
-  const std::size_t slash = file.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
-}
 
 bool IsRegularFile(const std::string& path) {
   struct stat st {};

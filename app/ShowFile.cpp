@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/FileNames.h"
 #include "platform/OutputFile.h"
 
 namespace {
@@ -11,7 +12,9 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string FolderOf(const std::string& path) {
+// The folder part of a file name with its slash ("" when there is none),
+// for names in the file to be read against.
+std::string FolderPrefix(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
@@ -26,16 +29,6 @@ std::string Trim(const std::string& s) {
 std::string Resolve(const std::string& path, const std::string& folder) {
   if (path.empty() || path[0] == '/') return path;
   return folder + path;
-}
-
-// path relative to folder when it lies inside it.
-std::string RelativeTo(const std::string& path, const std::string& folder) {
-  if (folder.empty() || path.empty() || path[0] != '/') return path;
-  std::string base = folder;
-  if (base.back() != '/') base += '/';
-  if (path.size() > base.size() && path.compare(0, base.size(), base) == 0)
-    return path.substr(base.size());
-  return path;
 }
 
 }  // namespace
@@ -104,7 +97,7 @@ ShowDocument ReadShowFile(const std::string& path, int delaySeconds) {
   TMemoryStream list;
   list.LoadFromFile(path);
   const std::string text(list.Bytes().begin(), list.Bytes().end());
-  return ParseShowText(text, path, FolderOf(path), delaySeconds);
+  return ParseShowText(text, path, FolderPrefix(path), delaySeconds);
 }
 
 void ApplyDirectives(const ShowDocument& show, SlideShowSettings& settings) {
@@ -123,7 +116,7 @@ std::string ShowFileText(const SlideShowSettings& settings, const std::vector<Im
 
 void SaveShowFile(const std::string& path, const SlideShowSettings& settings,
                   const std::vector<ImageRow>& rows) {
-  std::string folder = FolderOf(path);
+  std::string folder = FolderPrefix(path);
   const std::string text = ShowFileText(settings, rows, folder);
   TOutputFile out(path);
   out.Stream().Write(text.data(), text.size());

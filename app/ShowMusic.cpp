@@ -6,16 +6,12 @@
 #include "app/SoundFile.h"
 #include "composer/Movie.h"
 #include "composer/Sound.h"
+#include "platform/FileNames.h"
 
 namespace {
 
 // Frames one movie holds (its frame count is 16 bits).
 constexpr double kMovieFramesMax = 65535;
-
-std::string UpperCase(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // Tries the file as it is: a WAV or MP3 the movie plays without recoding.
 // Returns false, leaving the movie unchanged, when the movie cannot carry it

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/FileNames.h"
+
 namespace {
 
 bool AllDigits(const std::string& s) {
@@ -166,16 +168,6 @@ void ApplyShowOption(SlideShowSettings& s, const std::string& name, const std::s
 }
 
 namespace {
-
-// path relative to folder when it lies inside it.
-std::string RelativeTo(const std::string& path, const std::string& folder) {
-  if (folder.empty() || path.empty() || path[0] != '/') return path;
-  std::string base = folder;
-  if (base.back() != '/') base += '/';
-  if (path.size() > base.size() && path.compare(0, base.size(), base) == 0)
-    return path.substr(base.size());
-  return path;
-}
 
 std::string SecondsText(double v) {
   char buf[32];

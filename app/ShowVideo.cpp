@@ -5,18 +5,10 @@
 #include <vector>
 
 #include "app/MediaLibrary.h"
+#include "platform/FileNames.h"
 
 namespace {
 
-bool EndsWithNoCase(const std::string& s, const std::string& tail) {
-  if (s.size() < tail.size()) return false;
-  for (std::size_t i = 0; i < tail.size(); ++i) {
-    char c = s[s.size() - tail.size() + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != tail[i]) return false;
-  }
-  return true;
-}
 // True when frame b shows the slides of frame a at the same places, and only
 // the top one at another opacity.
 bool OnlyTopOpacityDiffers(const std::vector<PlanLayer>& a, const std::vector<PlanLayer>& b) {

@@ -16,6 +16,7 @@
 #include "app/SlideImages.h"
 #include "composer/FlashObjects.h"
 #include "output/SWFFileWriter.h"
+#include "platform/FileNames.h"
 #include "platform/ImageMeta.h"
 #include "platform/ImageSize.h"
 #include "platform/OutputFile.h"
@@ -50,16 +51,6 @@ int32_t StageSize(const std::string& text, const std::string& what) {
                       std::to_string(MinStageSize) + ".." + std::to_string(MaxStageSize) +
                       " pixels)");
   return v;
-}
-
-bool EndsWith(const std::string& s, const std::string& tail) {
-  if (s.size() < tail.size()) return false;
-  for (std::size_t i = 0; i < tail.size(); ++i) {
-    char c = s[s.size() - tail.size() + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != tail[i]) return false;
-  }
-  return true;
 }
 
 // Reports overall progress, only rising values.
@@ -118,7 +109,7 @@ void CheckMovieSize(const ShowPlan& plan) {
   for (const PlanSlide& s : plan.Slides) {
     if (s.Resized()) continue;
     const std::string ext = ExtractFileExt(s.Image.Path);
-    if (!EndsWith(ext, ".jpg") && !EndsWith(ext, ".jpeg")) continue;
+    if (!EndsWithNoCase(ext, ".jpg") && !EndsWithNoCase(ext, ".jpeg")) continue;
     struct stat st {};
     if (stat(s.Image.Path.c_str(), &st) == 0 && st.st_size > 0)
       known += static_cast<uint64_t>(st.st_size) + 12;

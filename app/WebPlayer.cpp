@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/FileNames.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -154,13 +155,6 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 bool IsFolder(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string FolderOf(const std::string& file) {
-  const std::size_t slash = file.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return file.substr(0, slash);
 }
 
 // Regular files of a folder with plain names, sorted.

@@ -6,17 +6,13 @@
 #include <cstdlib>
 
 #include "composer/Movie.h"
+#include "platform/FileNames.h"
 
 namespace {
 
 // The tag header of an empty MP3 stream block: SoundStreamBlock in the long
 // form, then the body length 4 (sample count 0, seek 0).
 constexpr uint16_t kStreamBlockLongHeader = (tag::SoundStreamBlock << 6) + 63;
-
-std::string UpperCase(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 }  // namespace
 

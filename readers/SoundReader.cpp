@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/FileNames.h"
 #include "platform/RiffChunks.h"
 
 namespace {
@@ -40,11 +41,6 @@ uint16_t LE16(const uint8_t* p) {
 }
 uint32_t LE32(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-std::string UpperCase(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 // Reads up to count bytes; returns how many the stream held.

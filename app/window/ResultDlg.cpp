@@ -12,18 +12,13 @@
 #include <cstdio>
 
 #include "app/WebPlayer.h"
+#include "platform/FileNames.h"
 #include "platform/Streams.h"
 
 namespace {
 
 QString FromLocal(const std::string& text) {
   return QFile::decodeName(QByteArray::fromStdString(text));
-}
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 QLabel* NewValue(QWidget* parent, const char* name, const QString& text) {
