@@ -4,19 +4,11 @@
 
 #include <cmath>
 
+#include "PlanFixtures.h"
 #include "app/ShowPlan.h"
 #include "app/ShowSwf.h"
 
 namespace {
-
-PlanImage Image(int32_t w, int32_t h, int orientation = 1, const std::string& path = "a.jpg") {
-  PlanImage i;
-  i.Path = path;
-  i.Width = w;
-  i.Height = h;
-  i.Orientation = orientation;
-  return i;
-}
 
 PlanOptions Stage(int32_t w, int32_t h) {
   PlanOptions o;
@@ -45,7 +37,7 @@ TEST(ShowPlan, EveryOrientationStandsUprightInTheStagesTopLeft) {
       {7, 5, {100, 200}, {100, 0}}, {8, 5, {0, 200}, {0, 0}},
   };
   for (const Case& c : cases) {
-    const ShowPlan plan = MakeShowPlan(Stage(200, 200), {Image(40, 20, c.orientation)}, {10});
+    const ShowPlan plan = MakeShowPlan(Stage(200, 200), {TestImage(40, 20, c.orientation)}, {10});
     const PlanSlide& s = plan.Slides[0];
     EXPECT_FLOAT_EQ(s.Scale, c.scale) << c.orientation;
     EXPECT_EQ(Map(s.Place, 0, 0), c.origin) << c.orientation;
@@ -95,7 +87,7 @@ TEST(ShowPlan, PlacementMatricesInTwipsForFitCentreAndNoEnlarge) {
     PlanOptions o = Stage(1024, 768);
     o.Center = c.center;
     o.NoEnlarge = c.noEnlarge;
-    const ShowPlan plan = MakeShowPlan(o, {Image(c.w, c.h, c.orientation)}, {20});
+    const ShowPlan plan = MakeShowPlan(o, {TestImage(c.w, c.h, c.orientation)}, {20});
     const TPlacementLook look = SlideLook(plan, 0, 0);
     EXPECT_EQ(look.Matrix.ScaleX, c.scaleX) << c.name;
     EXPECT_EQ(look.Matrix.ScaleY, c.scaleY) << c.name;
@@ -133,7 +125,7 @@ TEST(ShowPlan, ResizeKeepsThePixelsTheStageShows) {
     o.Resize = c.resize;
     o.Motion = c.motion;
     o.NoEnlarge = c.noEnlarge;
-    const ShowPlan plan = MakeShowPlan(o, {Image(c.w, c.h)}, {20});
+    const ShowPlan plan = MakeShowPlan(o, {TestImage(c.w, c.h)}, {20});
     EXPECT_EQ(plan.Slides[0].BitmapWidth, c.bw) << c.name;
     EXPECT_EQ(plan.Slides[0].BitmapHeight, c.bh) << c.name;
     // The slide covers the same stage area either way.
@@ -146,7 +138,7 @@ TEST(ShowPlan, ResizeKeepsThePixelsTheStageShows) {
 TEST(ShowPlan, FadesRiseOverTheLastFramesOfTheSlideBefore) {
   PlanOptions o = Stage(100, 100);
   o.FadeSeconds = 0.2;  // 4 frames at 20 a second
-  const ShowPlan plan = MakeShowPlan(o, {Image(10, 10), Image(10, 10)}, {20, 20});
+  const ShowPlan plan = MakeShowPlan(o, {TestImage(10, 10), TestImage(10, 10)}, {20, 20});
   ASSERT_EQ(plan.FrameCount, 41);
   EXPECT_EQ(plan.Slides[0].FadeOut, 4);
   EXPECT_EQ(plan.Slides[1].FadeIn, 4);
@@ -179,7 +171,7 @@ TEST(ShowPlan, FadeIsAtMostHalfTheShorterDelayAndNoneAfterTheLastWithoutLoop) {
   o.FadeSeconds = 5;
   o.Loop = false;
   const ShowPlan plan =
-      MakeShowPlan(o, {Image(10, 10), Image(10, 10), Image(10, 10)}, {40, 10, 100});
+      MakeShowPlan(o, {TestImage(10, 10), TestImage(10, 10), TestImage(10, 10)}, {40, 10, 100});
   EXPECT_EQ(plan.Slides[0].FadeOut, 5);  // half of the 10-frame slide
   EXPECT_EQ(plan.Slides[1].FadeOut, 5);
   EXPECT_EQ(plan.Slides[2].FadeOut, 0);  // the movie stops on it
@@ -191,7 +183,7 @@ TEST(ShowPlan, MotionZoomsTenPercentAndAlwaysCoversTheFirstFramesArea) {
   o.Motion = true;
   o.Center = true;
   std::vector<PlanImage> images;
-  for (int i = 0; i < 5; ++i) images.push_back(Image(200, 200));
+  for (int i = 0; i < 5; ++i) images.push_back(TestImage(200, 200));
   const ShowPlan plan = MakeShowPlan(o, images, std::vector<int32_t>(5, 21));
   for (int32_t i = 0; i < 5; ++i) {
     const PlanSlide& s = plan.Slides[static_cast<std::size_t>(i)];
@@ -213,7 +205,8 @@ TEST(ShowPlan, MotionZoomsTenPercentAndAlwaysCoversTheFirstFramesArea) {
 }
 
 TEST(ShowPlan, StillFramesAreKnownAsStills) {
-  const ShowPlan plan = MakeShowPlan(Stage(100, 100), {Image(10, 10), Image(20, 10)}, {3, 3});
+  const ShowPlan plan =
+      MakeShowPlan(Stage(100, 100), {TestImage(10, 10), TestImage(20, 10)}, {3, 3});
   const bool expected[] = {false, true, true, false, true, true, true};
   for (int32_t f = 0; f < plan.FrameCount; ++f) EXPECT_EQ(plan.SameAsPrevious(f), expected[f]) << f;
 }

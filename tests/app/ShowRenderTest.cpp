@@ -2,6 +2,7 @@
 // pictures and fades.
 #include <gtest/gtest.h>
 
+#include "PlanFixtures.h"
 #include "app/ShowRender.h"
 
 namespace {
@@ -29,15 +30,6 @@ uint32_t PixelAt(const ShowRenderer& r, const std::vector<uint8_t>& frame, int32
   return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
 }
 
-PlanImage Image(const std::string& path, int32_t w, int32_t h, int orientation = 1) {
-  PlanImage i;
-  i.Path = path;
-  i.Width = w;
-  i.Height = h;
-  i.Orientation = orientation;
-  return i;
-}
-
 RgbaImage Source(const PlanSlide& s) {
   if (s.Image.Path == "red") return Picture(40, 20, [](int32_t, int32_t) { return 0xFF0000u; });
   if (s.Image.Path == "blue") return Picture(40, 20, [](int32_t, int32_t) { return 0x0000FFu; });
@@ -51,7 +43,7 @@ TEST(ShowRender, CentredSlideOnTheBackground) {
   o.StageHeight = 100;
   o.Center = true;
   o.Background = 0x202020;
-  const ShowPlan plan = MakeShowPlan(o, {Image("red", 40, 20)}, {10});
+  const ShowPlan plan = MakeShowPlan(o, {TestImage(40, 20, 1, "red")}, {10});
   ShowRenderer r(plan, 100, 100, Source);
   const auto& f = r.Render(0);
   // 40 x 20 fits as 100 x 50, centred: rows 25..74.
@@ -69,7 +61,7 @@ TEST(ShowRender, UprightPicturesAndAScaledOutput) {
   PlanOptions o;
   o.StageWidth = 200;
   o.StageHeight = 200;
-  const ShowPlan plan = MakeShowPlan(o, {Image("halves", 40, 20, 6)}, {10});
+  const ShowPlan plan = MakeShowPlan(o, {TestImage(40, 20, 6, "halves")}, {10});
   ShowRenderer r(plan, 100, 100, Source);  // drawn at half size
   const auto& f = r.Render(0);
   // Upright 20 x 40 fits as 100 x 200 on the stage: 50 x 100 in the output.
@@ -83,7 +75,8 @@ TEST(ShowRender, FadeMixesTheTwoSlides) {
   o.StageWidth = 40;
   o.StageHeight = 20;
   o.FadeSeconds = 0.15;  // 3 frames
-  const ShowPlan plan = MakeShowPlan(o, {Image("red", 40, 20), Image("blue", 40, 20)}, {10, 10});
+  const ShowPlan plan =
+      MakeShowPlan(o, {TestImage(40, 20, 1, "red"), TestImage(40, 20, 1, "blue")}, {10, 10});
   ShowRenderer r(plan, 40, 20, Source);
   EXPECT_EQ(PixelAt(r, r.Render(6), 20, 10), 0xFF0000u);
   // Frame 8 is the middle of the fade (7, 8, 9): blue at 128/256.

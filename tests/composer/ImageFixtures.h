@@ -22,6 +22,7 @@
 
 #include "JpegFixture.h"
 #include "TestUtil.h"
+#include "composer/Image.h"
 
 namespace fixtures {
 
@@ -100,6 +101,9 @@ struct JpegFacts {
   int width = 0, height = 0;
   bool progressive = false;
   bool arithmetic = false;
+  J_COLOR_SPACE space = JCS_UNKNOWN;  // as stored
+  int components = 0;
+  std::vector<uint8_t> firstRow;  // as decoded (RGB for three components)
 };
 
 // What libjpeg finds when it decodes the whole stream.
@@ -113,11 +117,14 @@ inline JpegFacts DecodeJpeg(const Bytes& data) {
   JpegFacts f;
   f.progressive = d.progressive_mode;
   f.arithmetic = d.arith_code;
+  f.space = d.jpeg_color_space;
+  f.components = d.num_components;
   jpeg_start_decompress(&d);
   std::vector<uint8_t> row(static_cast<std::size_t>(d.output_width) * d.output_components);
   while (d.output_scanline < d.output_height) {
     JSAMPROW p = row.data();
     jpeg_read_scanlines(&d, &p, 1);
+    if (d.output_scanline == 1) f.firstRow = row;
   }
   f.width = static_cast<int>(d.output_width);
   f.height = static_cast<int>(d.output_height);
@@ -459,6 +466,37 @@ inline LosslessTag ReadLosslessTag(const Bytes& record) {
 inline RGBA Premultiplied(RGBA c) {
   auto m = [&](uint8_t v) { return static_cast<uint8_t>((v * c.a + 127) / 255); };
   return {m(c.r), m(c.g), m(c.b), c.a};
+}
+
+// Writes the image and checks its tag against the picture a player should
+// show (straight colours; the tag's own are premultiplied when it has alpha).
+inline void ExpectPixels(TFlashImage& image, const Picture& shown, uint16_t code, uint8_t format,
+                         const std::string& what) {
+  image.SetCharacterId(3);
+  const LosslessTag t = ReadLosslessTag(WriteToBytes(image));
+  EXPECT_EQ(t.code, code) << what;
+  EXPECT_EQ(t.id, 3) << what;
+  EXPECT_EQ(t.format, format) << what;
+  EXPECT_EQ(t.width, shown.width) << what;
+  EXPECT_EQ(t.height, shown.height) << what;
+  EXPECT_TRUE(t.paddingZero) << what;
+  ASSERT_EQ(t.pixels.size(), shown.pixels.size()) << what;
+  int bad = 0;
+  for (int y = 0; y < shown.height; ++y)
+    for (int x = 0; x < shown.width; ++x) {
+      RGBA want = shown.At(x, y);
+      want = code == 36 ? Premultiplied(want) : RGBA{want.r, want.g, want.b, 255};
+      const RGBA got = t.pixels[static_cast<std::size_t>(y) * shown.width + x];
+      if (got != want && bad++ < 5)
+        ADD_FAILURE() << what << ": pixel (" << x << ", " << y << ") is " << Str(got) << ", want "
+                      << Str(want);
+    }
+}
+
+// 5 bits of an 8-bit channel as a player widens them.
+inline uint8_t Via5(uint8_t v) {
+  unsigned c = v >> 3;
+  return static_cast<uint8_t>(c << 3 | c >> 2);
 }
 
 }  // namespace fixtures

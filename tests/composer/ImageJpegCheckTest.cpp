@@ -215,39 +215,6 @@ TEST(ImageJpegCheck, PaddingAfterTheEndAndExifThumbnailsAreAccepted) {
   }
 }
 
-// The facts of a JPEG's header and, for three components, the colours of
-// its first row.
-struct Decoded {
-  J_COLOR_SPACE space = JCS_UNKNOWN;
-  int components = 0;
-  bool progressive = true;
-  std::vector<uint8_t> row;
-};
-Decoded DecodeFirstRow(const Bytes& data) {
-  Decoded out;
-  jpeg_decompress_struct d;
-  jpeg_error_mgr err;
-  d.err = jpeg_std_error(&err);
-  jpeg_create_decompress(&d);
-  jpeg_mem_src(&d, data.data(), static_cast<unsigned long>(data.size()));
-  jpeg_read_header(&d, TRUE);
-  out.space = d.jpeg_color_space;
-  out.components = d.num_components;
-  out.progressive = d.progressive_mode;
-  if (d.num_components != 3) {
-    jpeg_destroy_decompress(&d);
-    return out;  // the facts of the header only
-  }
-  d.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&d);
-  out.row.resize(static_cast<std::size_t>(d.output_width) * 3);
-  JSAMPROW p = out.row.data();
-  jpeg_read_scanlines(&d, &p, 1);
-  jpeg_abort_decompress(&d);
-  jpeg_destroy_decompress(&d);
-  return out;
-}
-
 TEST(ImageJpegCheck, BaselineCmykAndYcckBecomeRgb) {
   struct Case {
     const char* name;
@@ -269,7 +236,7 @@ TEST(ImageJpegCheck, BaselineCmykAndYcckBecomeRgb) {
             row[x * 4] = 255, row[x * 4 + 1] = 0, row[x * 4 + 2] = 191, row[x * 4 + 3] = 128;
           return row;
         });
-    ASSERT_EQ(DecodeFirstRow(file).components, 4) << c.name;
+    ASSERT_EQ(DecodeJpeg(file).components, 4) << c.name;
     const std::string path = TempFile("ink.jpg");
     SaveBytes(path, file);
     TFlashImage image(nullptr, path);
@@ -277,13 +244,13 @@ TEST(ImageJpegCheck, BaselineCmykAndYcckBecomeRgb) {
     EXPECT_EQ(image.Width, 16) << c.name;
     EXPECT_EQ(image.Height, 8) << c.name;
     const Bytes record = WriteToBytes(image);
-    const Decoded d = DecodeFirstRow(Bytes(record.begin() + 6 + 6, record.end()));
+    const JpegFacts d = DecodeJpeg(Bytes(record.begin() + 6 + 6, record.end()));
     EXPECT_EQ(d.space, JCS_YCbCr) << c.name;
     EXPECT_EQ(d.components, 3) << c.name;
     EXPECT_FALSE(d.progressive) << c.name;
-    EXPECT_NEAR(d.row[8 * 3], 128, 6) << c.name;
-    EXPECT_NEAR(d.row[8 * 3 + 1], 0, 6) << c.name;
-    EXPECT_NEAR(d.row[8 * 3 + 2], 96, 6) << c.name;
+    EXPECT_NEAR(d.firstRow[8 * 3], 128, 6) << c.name;
+    EXPECT_NEAR(d.firstRow[8 * 3 + 1], 0, 6) << c.name;
+    EXPECT_NEAR(d.firstRow[8 * 3 + 2], 96, 6) << c.name;
   }
 }
 
@@ -299,7 +266,7 @@ TEST(ImageJpegCheck, CmykKeptByNameIsReencodedWhenConvertingLater) {
   image.SetConvertProgressive(true);
   EXPECT_EQ(image.DataState, TFlashImage::StateJpegEncoded);
   const Bytes record = WriteToBytes(image);
-  EXPECT_EQ(DecodeFirstRow(Bytes(record.begin() + 6 + 6, record.end())).components, 3);
+  EXPECT_EQ(DecodeJpeg(Bytes(record.begin() + 6 + 6, record.end())).components, 3);
 }
 
 }  // namespace

@@ -22,36 +22,7 @@ std::vector<RGBA> Colors(int n, bool withClear = false) {
   return p;
 }
 
-// Writes the image and checks its tag against the picture a player should
-// show (straight colours; the tag's own are premultiplied when it has alpha).
-void ExpectPixels(TFlashImage& image, const Picture& shown, uint16_t code, uint8_t format,
-                  const std::string& what) {
-  image.SetCharacterId(3);
-  const LosslessTag t = ReadLosslessTag(WriteToBytes(image));
-  EXPECT_EQ(t.code, code) << what;
-  EXPECT_EQ(t.id, 3) << what;
-  EXPECT_EQ(t.format, format) << what;
-  EXPECT_EQ(t.width, shown.width) << what;
-  EXPECT_EQ(t.height, shown.height) << what;
-  EXPECT_TRUE(t.paddingZero) << what;
-  ASSERT_EQ(t.pixels.size(), shown.pixels.size()) << what;
-  int bad = 0;
-  for (int y = 0; y < shown.height; ++y)
-    for (int x = 0; x < shown.width; ++x) {
-      RGBA want = shown.At(x, y);
-      want = code == 36 ? Premultiplied(want) : RGBA{want.r, want.g, want.b, 255};
-      const RGBA got = t.pixels[static_cast<std::size_t>(y) * shown.width + x];
-      if (got != want && bad++ < 5)
-        ADD_FAILURE() << what << ": pixel (" << x << ", " << y << ") is " << Str(got) << ", want "
-                      << Str(want);
-    }
-}
-
-// 5 bits of an 8-bit channel, and of a 6-bit one, as a player widens them.
-uint8_t Via5(uint8_t v) {
-  unsigned c = v >> 3;
-  return static_cast<uint8_t>(c << 3 | c >> 2);
-}
+// 6 bits of an 8-bit channel as a player widens them.
 uint8_t Via6(uint8_t v) {
   unsigned c = ((v >> 2) * 31u + 31u) / 63u;
   return static_cast<uint8_t>(c << 3 | c >> 2);

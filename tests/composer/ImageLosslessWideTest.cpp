@@ -18,34 +18,6 @@ std::vector<RGBA> FourColours() {
   return {{10, 20, 30, 255}, {40, 50, 60, 255}, {70, 80, 90, 255}, {200, 110, 120, 255}};
 }
 
-// Writes the image and compares the decoded tag with the picture a player
-// should show (straight colours).
-void ExpectTag(TFlashImage& image, const Picture& shown, uint16_t code, uint8_t format,
-               const std::string& what) {
-  image.SetCharacterId(2);
-  const LosslessTag t = ReadLosslessTag(WriteToBytes(image));
-  EXPECT_EQ(t.code, code) << what;
-  EXPECT_EQ(t.format, format) << what;
-  EXPECT_EQ(t.width, shown.width) << what;
-  EXPECT_EQ(t.height, shown.height) << what;
-  EXPECT_TRUE(t.paddingZero) << what;
-  ASSERT_EQ(t.pixels.size(), shown.pixels.size()) << what;
-  int bad = 0;
-  for (std::size_t i = 0; i < t.pixels.size(); ++i) {
-    RGBA want = shown.pixels[i];
-    want = code == 36 ? Premultiplied(want) : RGBA{want.r, want.g, want.b, 255};
-    if (t.pixels[i] != want && bad++ < 5)
-      ADD_FAILURE() << what << ": pixel " << i << " is " << Str(t.pixels[i]) << ", want "
-                    << Str(want);
-  }
-}
-
-// 5 bits of an 8-bit channel as a player widens them.
-uint8_t Via5(uint8_t v) {
-  unsigned c = v >> 3;
-  return static_cast<uint8_t>(c << 3 | c >> 2);
-}
-
 TEST(ImageLosslessWide, WidestRowsFitTheTag) {
   struct Kind {
     const char* name;
@@ -116,7 +88,7 @@ TEST(ImageLosslessWide, WidestRowsFitTheTag) {
       TFlashImage* image = movie->NewImage(path);
       EXPECT_EQ(image->Width, width) << what;
       EXPECT_EQ(image->PaddedWidth, fits ? padded : static_cast<uint32_t>(width)) << what;
-      ExpectTag(*image, k.shown(width), k.code, fits ? k.narrowFormat : 5, what);
+      ExpectPixels(*image, k.shown(width), k.code, fits ? k.narrowFormat : 5, what);
     }
   }
 }
@@ -136,7 +108,7 @@ TEST(ImageLosslessWide, PaletteAlphaOfAWideImageGoesIntoItsPixels) {
     if (p == RGBA{colours[2].r, colours[2].g, colours[2].b, 255}) p = {0, 0, 0, 0};
     if (p == RGBA{colours[3].r, colours[3].g, colours[3].b, 255}) p.a = 128;
   }
-  ExpectTag(image, shown, 36, 5, "wide 8-bit with palette alpha");
+  ExpectPixels(image, shown, 36, 5, "wide 8-bit with palette alpha");
 }
 
 TEST(ImageLosslessWide, OnlyTheCompressedDataStaysAfterTheBuild) {

@@ -44,24 +44,6 @@ PngLayout PatternPng(int w, int h, int colorType) {
   return s;
 }
 
-GifLayout PatternGif(int w, int h, int transparent = -1) {
-  GifLayout s;
-  s.Width = w;
-  s.Height = h;
-  s.Colors = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {100, 110, 120}};
-  GifFrame f;
-  f.Width = w;
-  f.Height = h;
-  f.Transparent = transparent;
-  for (int y = 0; y < h; ++y) {
-    Bytes row;
-    for (int x = 0; x < w; ++x) row.push_back(static_cast<uint8_t>((x * 3 + y) % 4));
-    f.Rows.push_back(row);
-  }
-  s.Frames.push_back(f);
-  return s;
-}
-
 Bytes PatternJpeg(int w, int h, int components, bool progressive) {
   return EncodeJpeg(
       w, h, components, components == 1 ? JCS_GRAYSCALE : JCS_RGB,
@@ -88,7 +70,7 @@ TEST(ImageLoaderHostile, FilesCutAnywhereAreRefusedAsTruncated) {
   };
   const Bytes png = MakePng(PatternPng(40, 30, PNG_COLOR_TYPE_RGB));
   const Bytes palettePng = MakePng(PatternPng(40, 30, PNG_COLOR_TYPE_PALETTE));
-  const Bytes gif = MakeGif(PatternGif(40, 30));
+  const Bytes gif = MakeGif(FourColourGif(40, 30));
   const Bytes baseline = PatternJpeg(40, 30, 3, false);
   const Bytes progressive = PatternJpeg(40, 30, 3, true);
   const Bytes grey = PatternJpeg(40, 30, 1, false);
@@ -129,7 +111,7 @@ TEST(ImageLoaderHostile, BytesAfterTheEndAreIgnored) {
   };
   const Case cases[] = {
       {"PNG", append(MakePng(PatternPng(5, 4, PNG_COLOR_TYPE_RGB)), junk)},
-      {"GIF", append(MakeGif(PatternGif(5, 4)), junk)},
+      {"GIF", append(MakeGif(FourColourGif(5, 4)), junk)},
       {"JPEG with zero padding", append(PatternJpeg(9, 8, 3, false), padding)},
       {"progressive JPEG", append(PatternJpeg(9, 8, 3, true), junk)},
   };
@@ -143,7 +125,7 @@ TEST(ImageLoaderHostile, BytesAfterTheEndAreIgnored) {
 
 TEST(ImageLoaderHostile, WidestPalettePicturesDecode) {
   for (int w : {65533, 65534, 65535}) {
-    const Bytes gif = MakeGif(PatternGif(w, 1));
+    const Bytes gif = MakeGif(FourColourGif(w, 1));
     TMemoryStream bmp = DecodeImageBytesToBitmap(gif.data(), gif.size(), "wide.gif");
     TBMPReader r;
     r.LoadFromStream(bmp);
@@ -201,7 +183,7 @@ TEST(ImageLoaderHostile, AdoptedPictureIsTheBitmapOfItsBmpFile) {
   ExpectSameBitmap(MakePng(PatternPng(5, 4, PNG_COLOR_TYPE_RGB_ALPHA)), "rgba png");
   ExpectSameBitmap(MakePng(PatternPng(6, 3, PNG_COLOR_TYPE_PALETTE)), "palette png");
   ExpectSameBitmap(MakePng(PatternPng(5, 2, PNG_COLOR_TYPE_GRAY)), "grey png");
-  ExpectSameBitmap(MakeGif(PatternGif(9, 5, 2)), "transparent gif");
+  ExpectSameBitmap(MakeGif(FourColourGif(9, 5, 2)), "transparent gif");
   ExpectSameBitmap(PatternJpeg(10, 6, 1, false), "grey jpeg");
   ExpectSameBitmap(PatternJpeg(11, 7, 3, true), "progressive jpeg");
 }

@@ -234,23 +234,6 @@ TEST(ImageLoaderPng, GreyWithAlphaAndTransparentColoursBecome32Bit) {
   EXPECT_EQ(At(r, 1, 0), Bgra(0x34, 0x34, 0x34, 255));
 }
 
-GifLayout FourColourGif(int w, int h) {
-  GifLayout s;
-  s.Width = w;
-  s.Height = h;
-  s.Colors = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {100, 110, 120}};
-  GifFrame f;
-  f.Width = w;
-  f.Height = h;
-  for (int y = 0; y < h; ++y) {
-    Bytes row;
-    for (int x = 0; x < w; ++x) row.push_back(static_cast<uint8_t>((x * 3 + y) % 4));
-    f.Rows.push_back(row);
-  }
-  s.Frames.push_back(f);
-  return s;
-}
-
 void ExpectFourColourPixels(const TBMPReader& r, int w, int h) {
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {

@@ -119,6 +119,26 @@ inline Bytes MakeGif(const GifLayout& s) {
   return out;
 }
 
+// A GIF of w x h pixels in four colours, indices (3x + y) mod 4; transparent
+// is the transparent index (-1 for none).
+inline GifLayout FourColourGif(int w, int h, int transparent = -1) {
+  GifLayout s;
+  s.Width = w;
+  s.Height = h;
+  s.Colors = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {100, 110, 120}};
+  GifFrame f;
+  f.Width = w;
+  f.Height = h;
+  f.Transparent = transparent;
+  for (int y = 0; y < h; ++y) {
+    Bytes row;
+    for (int x = 0; x < w; ++x) row.push_back(static_cast<uint8_t>((x * 3 + y) % 4));
+    f.Rows.push_back(row);
+  }
+  s.Frames.push_back(f);
+  return s;
+}
+
 // A JPEG of quality 95: components 3 (RGB rows), 1 (grey rows) or 4 (CMYK
 // rows, which libjpeg marks as Adobe CMYK).
 inline Bytes MakeJpeg(int w, int h, int components, const std::vector<Bytes>& rows) {

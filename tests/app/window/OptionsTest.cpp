@@ -17,15 +17,6 @@
 
 namespace {
 
-// Everything of the settings, one line per field that differs from the
-// defaults, in the show file's words.
-QStringList Lines(const SlideShowSettings& settings) {
-  QStringList lines;
-  for (const std::string& line : ShowOptionLines(settings, ""))
-    lines << QString::fromStdString(line);
-  return lines;
-}
-
 struct OptionCase {
   const char* what;
   std::function<void(TFormMain&, FakeDialogs&)> act;
@@ -131,9 +122,9 @@ class OptionsTest : public WindowTest {
       c.act(*form, dialogs);
       SlideShowSettings expected;
       c.expect(expected);
-      QVERIFY2(Lines(form->Settings()) == Lines(expected),
+      QVERIFY2(SettingLines(form->Settings()) == SettingLines(expected),
                qPrintable(QString::fromLatin1(c.what) + QStringLiteral(": ") +
-                          Lines(form->Settings()).join(QLatin1Char(' '))));
+                          SettingLines(form->Settings()).join(QLatin1Char(' '))));
     }
   }
 
@@ -163,7 +154,7 @@ class OptionsTest : public WindowTest {
     QCOMPARE(form->Edit_Music->text(), QStringLiteral("/music/a.mp3"));
     QCOMPARE(form->Edit_ResultFile->text(), QStringLiteral("/films/a.mp4"));
     QCOMPARE(form->FramesPerSecond, 25);
-    QCOMPARE(Lines(form->Settings()), Lines(s));
+    QCOMPARE(SettingLines(form->Settings()), SettingLines(s));
     // A size of no preset is "Custom"; unticking keeps the rest.
     form->Edit_Width->setValue(1000);
     QCOMPARE(form->Combo_StageSize->currentIndex(), 0);
@@ -172,7 +163,7 @@ class OptionsTest : public WindowTest {
     s.WidthText = "1000";
     s.Resize = 0;
     s.FadeSeconds = 0;
-    QCOMPARE(Lines(form->Settings()), Lines(s));
+    QCOMPARE(SettingLines(form->Settings()), SettingLines(s));
     form->Check_Resize->click();
     QCOMPARE(form->Settings().Resize, 2);
   }

@@ -24,13 +24,6 @@
 
 namespace {
 
-QStringList Lines(const SlideShowSettings& settings) {
-  QStringList lines;
-  for (const std::string& line : ShowOptionLines(settings, ""))
-    lines << QString::fromStdString(line);
-  return lines;
-}
-
 QByteArray ReadAll(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -119,7 +112,7 @@ class ShowFileTest : public WindowTest {
     QCOMPARE(dialogs.ShowOpenedFrom, Local(dir->path()));
     QCOMPARE(form->ShowFile(), Local(InDir("holiday.show")));
     QVERIFY(!form->IsModified());
-    QCOMPARE(Lines(form->Settings()), Lines(saved));
+    QCOMPARE(SettingLines(form->Settings()), SettingLines(saved));
     QCOMPARE(form->Images().Count(), 3);
     for (std::size_t i = 0; i < rows.size(); ++i) {
       QCOMPARE(form->Images().Rows()[i].FullPath(), rows[i].FullPath());
@@ -289,7 +282,7 @@ class ShowFileTest : public WindowTest {
     next.show();
     QVERIFY(QTest::qWaitForWindowExposed(&next));
     QCOMPARE(next.size(), size);
-    QCOMPARE(Lines(next.Settings()), Lines(settings));
+    QCOMPARE(SettingLines(next.Settings()), SettingLines(settings));
     QCOMPARE(next.Combo_StageSize->currentIndex(), 3);
     QCOMPARE(next.Edit_Music->text(), InDir("tunes/theme.ogg"));
     QCOMPARE(next.Edit_ResultFile->text(), InDir("out/trip.mp4"));

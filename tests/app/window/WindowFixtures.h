@@ -11,6 +11,7 @@
 #include <QItemSelectionModel>
 #include <QObject>
 #include <QSettings>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -18,11 +19,21 @@
 #include <vector>
 
 #include "FakeDialogs.h"
+#include "app/ShowOptions.h"
 #include "app/window/ImageFacts.h"
 #include "app/window/ImageListView.h"
 #include "app/window/ImageTable.h"
 #include "app/window/Main.h"
 #include "app/window/WindowSettings.h"
+
+// Everything of the settings, one line per field that differs from the
+// defaults, in the show file's words.
+inline QStringList SettingLines(const SlideShowSettings& settings) {
+  QStringList lines;
+  for (const std::string& line : ShowOptionLines(settings, ""))
+    lines << QString::fromStdString(line);
+  return lines;
+}
 
 inline std::string Local(const QString& path) {
   return QFile::encodeName(path).toStdString();
