@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,17 @@
 using Bytes = std::vector<uint8_t>;
 
 // Little-endian fields for files the tests build by hand.
+// True when the program is on the PATH.
+inline bool HaveTool(const std::string& name) {
+  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Runs a shell command, its errors along with its output and no input;
+// true when it succeeds.
+inline bool RunTool(const std::string& command) {
+  return std::system((command + " 2>&1 </dev/null").c_str()) == 0;
+}
+
 inline void PutLE16(Bytes& out, uint32_t v) {
   out.push_back(static_cast<uint8_t>(v));
   out.push_back(static_cast<uint8_t>(v >> 8));

@@ -83,10 +83,11 @@ inline std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-// Runs the slideshow program in folder with args; stderr is not a terminal.
-inline RunResult RunSlideshow(const std::string& folder, const std::vector<std::string>& args) {
+// Runs program in folder with args; stderr is not a terminal.
+inline RunResult RunProgram(const std::string& program, const std::string& folder,
+                            const std::vector<std::string>& args) {
   const std::string outFile = folder + "/.run-stdout", errFile = folder + "/.run-stderr";
-  std::string cmd = "cd " + Quote(folder) + " && " + Quote(std::string(BINARY_DIR) + "/slideshow");
+  std::string cmd = "cd " + Quote(folder) + " && " + Quote(program);
   for (const std::string& a : args) cmd += " " + Quote(a);
   cmd += " >" + Quote(outFile) + " 2>" + Quote(errFile) + " </dev/null";
   RunResult r;
@@ -98,6 +99,11 @@ inline RunResult RunSlideshow(const std::string& folder, const std::vector<std::
   unlink(outFile.c_str());
   unlink(errFile.c_str());
   return r;
+}
+
+// Runs the slideshow program of the build in folder with args.
+inline RunResult RunSlideshow(const std::string& folder, const std::vector<std::string>& args) {
+  return RunProgram(std::string(BINARY_DIR) + "/slideshow", folder, args);
 }
 
 // A 24-bit BMP of w x h pixels with a colour ramp.

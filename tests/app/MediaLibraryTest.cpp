@@ -11,30 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool HaveTool(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-bool RunTool(const std::string& command) {
-  return std::system((command + " </dev/null").c_str()) == 0;
-}
-
-// Runs the program at program in folder; returns its status and stderr.
-RunResult RunProgram(const std::string& program, const std::string& folder,
-                     const std::vector<std::string>& args) {
-  const std::string errFile = folder + "/.run-stderr";
-  std::string cmd = "cd " + Quote(folder) + " && " + Quote(program);
-  for (const std::string& a : args) cmd += " " + Quote(a);
-  cmd += " >/dev/null 2>" + Quote(errFile) + " </dev/null";
-  RunResult r;
-  const int status = std::system(cmd.c_str());
-  r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  const Bytes err = ReadFileBytes(errFile);
-  r.Err.assign(err.begin(), err.end());
-  fs::remove(errFile);
-  return r;
-}
-
 TEST(MediaLibrary, LoadedOnlyForMusicToEncodeAndVideo) {
   if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg not installed";
   ScratchFolder dir;

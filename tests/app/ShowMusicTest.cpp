@@ -23,14 +23,6 @@ namespace {
 
 namespace sf = sound_fixtures;
 
-bool HaveTool(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-bool RunTool(const std::string& command) {
-  return std::system((command + " >/dev/null 2>&1 </dev/null").c_str()) == 0;
-}
-
 // A tone gliding from 300 to 1500 Hz over `seconds` (one best alignment with
 // a copy of itself, which a steady tone has not), the right channel a third
 // higher; as 16-bit samples at `rate`, interleaved.

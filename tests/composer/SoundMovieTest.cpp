@@ -34,14 +34,6 @@ std::unique_ptr<TFlashMovie> Movie(float rate = 20) {
   return m;
 }
 
-bool HaveTool(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-bool RunTool(const std::string& command) {
-  return std::system((command + " 2>&1").c_str()) == 0;
-}
-
 std::vector<int16_t> ReadS16(const std::string& name) {
   Bytes raw = ReadFileBytes(name);
   std::vector<int16_t> s(raw.size() / 2);

@@ -9,10 +9,6 @@ using namespace sound_fixtures;
 
 namespace {
 
-bool HaveLame() {
-  return std::system("command -v lame >/dev/null 2>&1") == 0;
-}
-
 std::string Encode(const TempDir& dir, const std::string& name, int channels, uint32_t rate,
                    int frames, const std::string& options) {
   std::string wav =
@@ -24,7 +20,7 @@ std::string Encode(const TempDir& dir, const std::string& name, int channels, ui
 }
 
 TEST(MpegLame, ConstantBitRateStereo) {
-  if (!HaveLame()) GTEST_SKIP() << "lame not installed";
+  if (!HaveTool("lame")) GTEST_SKIP() << "lame not installed";
   TempDir dir;
   std::string mp3 =
       Encode(dir, "cbr", 2, 44100, 44100, "-b 128 --add-id3v2 --id3v2-latin1 --tt Tone");
@@ -65,7 +61,7 @@ TEST(MpegLame, ConstantBitRateStereo) {
 }
 
 TEST(MpegLame, VariableBitRateMpeg2Mono) {
-  if (!HaveLame()) GTEST_SKIP() << "lame not installed";
+  if (!HaveTool("lame")) GTEST_SKIP() << "lame not installed";
   TempDir dir;
   std::string mp3 = Encode(dir, "vbr", 1, 22050, 22050, "-V 4 -m m");
   TWaveReader r(mp3);

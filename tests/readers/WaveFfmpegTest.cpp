@@ -11,14 +11,6 @@ using namespace sound_fixtures;
 
 namespace {
 
-bool HaveFfmpeg() {
-  return std::system("command -v ffmpeg >/dev/null 2>&1") == 0;
-}
-
-bool RunTool(const std::string& command) {
-  return std::system((command + " 2>&1").c_str()) == 0;
-}
-
 std::vector<int16_t> ReadS16(const std::string& name) {
   Bytes raw = ReadFileBytes(name);
   std::vector<int16_t> s(raw.size() / 2);
@@ -27,7 +19,7 @@ std::vector<int16_t> ReadS16(const std::string& name) {
 }
 
 TEST(WaveFfmpeg, MicrosoftAdpcmDecodesLikeFfmpeg) {
-  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
+  if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg not installed";
   TempDir dir;
   for (int channels : {1, 2}) {
     SCOPED_TRACE(std::to_string(channels) + " channels");
@@ -90,7 +82,7 @@ Bytes StreamMovie(const std::vector<Bytes>& blocks, uint16_t samplesPerBlock) {
 }
 
 TEST(WaveFfmpeg, SwfAdpcmStreamBlocksPlayInFfmpeg) {
-  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
+  if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg not installed";
   const int perBlock = 1102;  // 22050 Hz at 20 frames per second
   auto r = std::make_unique<TWaveReader>();
   r->OpenWave(std::make_unique<TMemoryStream>(PcmWave(2, 22050, 16, Pcm16(Tone(11025, 2)))));
