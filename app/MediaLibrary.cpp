@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 #include <limits.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -15,11 +14,6 @@
 extern "C" const MediaFunctions* SlideShowMediaFunctions() __attribute__((weak));
 
 namespace {
-
-bool IsRegularFile(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // Loads the first library found; sets problem when there is none or it is
 // not one of this program's.

@@ -1,16 +1,9 @@
 #include "app/ShowFile.h"
 
-#include <sys/stat.h>
-
 #include "platform/FileNames.h"
 #include "platform/OutputFile.h"
 
 namespace {
-
-bool IsFolder(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // The folder part of a file name with its slash ("" when there is none),
 // for names in the file to be read against.

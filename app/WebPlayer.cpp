@@ -152,11 +152,6 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-bool IsFolder(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // Regular files of a folder with plain names, sorted.
 std::vector<std::string> PlainFiles(const std::string& folder) {
   std::vector<std::string> names;

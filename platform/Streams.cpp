@@ -437,6 +437,11 @@ bool IsRegularFile(const std::string& fileName) {
   return stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool FileExists(const std::string& fileName) {
   return IsRegularFile(fileName);
 }

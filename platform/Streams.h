@@ -228,6 +228,8 @@ class TWriteBufferStream : public TStream {
 bool FileExists(const std::string& fileName);
 // True when fileName names a regular file (links followed); never opens it.
 bool IsRegularFile(const std::string& fileName);
+// True when the name is a folder (after following links).
+bool IsFolder(const std::string& path);
 // Deletes a file; returns false when it could not be deleted.
 bool DeleteFile(const std::string& fileName);
 // Extension of a file name including the dot ("photo.JPG" gives ".JPG").

@@ -14,11 +14,6 @@
 
 namespace {
 
-bool IsFolder(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // A folder given as an input must be readable and hold images.
 void CheckFolder(const std::string& folder, const std::vector<std::string>& files) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);

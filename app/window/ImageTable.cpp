@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "app/window/ImageFacts.h"
+#include "platform/Streams.h"
 
 namespace {
 
@@ -23,11 +24,6 @@ QString FromLocal(const std::string& text) {
 }
 std::string ToLocal(const QString& text) {
   return QFile::encodeName(text).toStdString();
-}
-
-bool IsFolder(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 const QColor UnreadableText(0xC0, 0x10, 0x10);
