@@ -1,7 +1,4 @@
 #include "app/ShowMusic.h"
-
-#include <cctype>
-
 #include "app/MediaLibrary.h"
 #include "app/SoundFile.h"
 #include "composer/Movie.h"

@@ -1,7 +1,6 @@
 #include "readers/SoundReader.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <vector>
