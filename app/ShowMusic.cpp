@@ -1,4 +1,5 @@
 #include "app/ShowMusic.h"
+
 #include "app/MediaLibrary.h"
 #include "app/SoundFile.h"
 #include "composer/Movie.h"
