@@ -3,8 +3,10 @@
 // so that the plain programs (photo_inputs) take it without the engine.
 #pragma once
 
+#include <fcntl.h>
 #include <png.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -113,6 +115,24 @@ class ScratchFolder {
  private:
   std::filesystem::path path_;
 };
+
+// The baseline of copying: the files' bytes one after another into out,
+// through a 128 KiB buffer with read and write, as cat copies them.
+inline void CatFiles(const std::vector<std::string>& files, const std::string& out) {
+  std::vector<char> buffer(1 << 17);
+  const int dst = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (dst < 0) throw std::runtime_error("cannot write " + out);
+  for (const std::string& name : files) {
+    const int src = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (src < 0) throw std::runtime_error("cannot read " + name);
+    ssize_t n;
+    while ((n = read(src, buffer.data(), buffer.size())) > 0)
+      if (write(dst, buffer.data(), static_cast<std::size_t>(n)) != n)
+        throw std::runtime_error("cannot write " + out);
+    close(src);
+  }
+  close(dst);
+}
 
 // The process's peak resident memory from here on (see PeakMemoryMB).
 inline void ResetPeakMemory() {

@@ -100,19 +100,8 @@ BENCHMARK(BM_BuildJpegShow)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Baseline: the same bytes copied into one file.
 void BM_CopyJpegBytes(benchmark::State& state) {
   const std::string out = TheInputs().Dir / "copy.bin";
-  std::vector<char> buffer(1 << 16);
   bench::ResetPeakMemory();
-  for (auto _ : state) {
-    std::FILE* dst = std::fopen(out.c_str(), "wb");
-    for (const std::string& name : TheInputs().Jpegs) {
-      std::FILE* src = std::fopen(name.c_str(), "rb");
-      std::size_t n;
-      while ((n = std::fread(buffer.data(), 1, buffer.size(), src)) > 0)
-        std::fwrite(buffer.data(), 1, n, dst);
-      std::fclose(src);
-    }
-    std::fclose(dst);
-  }
+  for (auto _ : state) bench::CatFiles(TheInputs().Jpegs, out);
   state.counters["peak_MB"] = bench::PeakMemoryMB();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TheInputs().JpegBytes));
 }

@@ -99,23 +99,11 @@ void BM_StreamingSave(benchmark::State& state) {
 }
 BENCHMARK(BM_StreamingSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Baseline: the same bytes, file after file, through a 128 KiB buffer with
-// read and write, as cat copies them.
+// Baseline: the same bytes, file after file, as cat copies them.
 void BM_CatCopy(benchmark::State& state) {
   const std::string out = TheInputs().Dir / "cat.bin";
-  std::vector<char> buffer(1 << 17);
   bench::ResetPeakMemory();
-  for (auto _ : state) {
-    const int dst = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    for (const std::string& name : TheInputs().Jpegs) {
-      const int src = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-      ssize_t n;
-      while ((n = read(src, buffer.data(), buffer.size())) > 0)
-        if (write(dst, buffer.data(), static_cast<std::size_t>(n)) != n) std::abort();
-      close(src);
-    }
-    close(dst);
-  }
+  for (auto _ : state) bench::CatFiles(TheInputs().Jpegs, out);
   Report(state);
 }
 BENCHMARK(BM_CatCopy)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -188,6 +188,8 @@ TEST_F(CliInputs, SkipUnreadableLeavesOutWhatCannotBeRead) {
   EXPECT_EQ(r.Out.rfind("Wrote x.swf: 2 images, 12 seconds, ", 0), 0u) << r.Out;
 }
 
+// Address-space limits do not mix with the sanitizer's shadow memory.
+#if !defined(__SANITIZE_ADDRESS__)
 // A grey PNG of side x side pixels, all black: a small file that decodes to
 // side * side bytes.
 void WriteBlackPng(const std::string& file, uint32_t side) {
@@ -226,7 +228,6 @@ void WriteBlackPng(const std::string& file, uint32_t side) {
   WriteFileBytes(file, png);
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
 TEST_F(CliInputs, RunningOutOfMemoryNamesTheImage) {
   // 400 million pixels in a file of under 2 MB, with 300 MB of address
   // space for the whole program.
