@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "BenchFiles.h"
-#include "app/SlideShowBuild.h"
+#include "app/build/Build.h"
 
 namespace {
 

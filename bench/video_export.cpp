@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "BenchFiles.h"
-#include "app/ImagePixels.h"
-#include "app/SlideShowBuild.h"
+#include "app/build/Build.h"
+#include "app/pixels/Pixels.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/ShowFile.h"
+#include "app/show/ShowFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

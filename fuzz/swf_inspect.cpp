@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SwfInspect.h"
+#include "app/inspect/Inspect.h"
 #include "platform/Streams.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

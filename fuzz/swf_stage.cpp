@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/WebPlayer.h"
+#include "app/player/Page.h"
 #include "platform/Streams.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {

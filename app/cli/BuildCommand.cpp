@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/PlayerServer.h"
-#include "app/ShowFile.h"
-#include "app/ShowVideo.h"
-#include "app/SlideShowBuild.h"
+#include "app/build/Build.h"
+#include "app/build/Video.h"
 #include "app/cli/Cli.h"
+#include "app/player/Server.h"
+#include "app/show/ShowFile.h"
 #include "platform/Streams.h"
 
 namespace {

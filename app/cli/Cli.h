@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/ImageRow.h"
+#include "app/show/ImageRow.h"
 #include "platform/TextConv.h"
 
 // A mistake in the command line (exit status 2).

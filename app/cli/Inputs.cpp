@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ShowFile.h"
 #include "app/cli/Cli.h"
+#include "app/show/ShowFile.h"
 #include "platform/Streams.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/SwfInspect.h"
 #include "app/cli/Cli.h"
+#include "app/inspect/Inspect.h"
 #include "platform/Streams.h"
 
 void PrintInspectHelp() {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "app/PlayerServer.h"
-#include "app/WebPlayer.h"
 #include "app/cli/Cli.h"
+#include "app/player/Page.h"
+#include "app/player/Server.h"
 #include "platform/Streams.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ShowOptions.h"
 #include "app/cli/Cli.h"
+#include "app/show/Options.h"
 #include "platform/Streams.h"
 
 namespace {

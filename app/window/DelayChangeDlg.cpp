@@ -6,7 +6,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "app/ImageListModel.h"
+#include "app/show/ImageList.h"
 
 TFormChangeDelay::TFormChangeDelay(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -16,7 +16,7 @@
 #include <QDBusMessage>
 #endif
 
-#include "app/PlayerServer.h"
+#include "app/player/Server.h"
 #include "app/window/DelayChangeDlg.h"
 
 const char* const ImageOpenFilter =

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/ImageListModel.h"
-#include "app/ShowPlan.h"
+#include "app/show/ImageList.h"
+#include "app/show/Plan.h"
 #include "platform/ImageMeta.h"
 #include "platform/ImageSize.h"
 

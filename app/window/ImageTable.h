@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ImageListModel.h"
+#include "app/show/ImageList.h"
 
 class TImageFacts;
 struct ImageFacts;

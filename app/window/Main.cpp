@@ -33,7 +33,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/ShowFile.h"
+#include "app/show/ShowFile.h"
 #include "app/window/ImageFacts.h"
 #include "app/window/ImageListView.h"
 #include "app/window/ImageTable.h"

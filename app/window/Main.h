@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "app/ImageListModel.h"
-#include "app/ShowOptions.h"
-#include "app/SlideShowBuild.h"
+#include "app/build/Build.h"
+#include "app/show/ImageList.h"
+#include "app/show/Options.h"
 #include "app/window/BuildingDlg.h"
 #include "app/window/DelayChangeDlg.h"
 #include "app/window/Dialogs.h"

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/WebPlayer.h"
+#include "app/player/Page.h"
 #include "platform/FileNames.h"
 #include "platform/Streams.h"
 

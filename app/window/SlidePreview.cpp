@@ -8,10 +8,10 @@
 #include <mutex>
 #include <utility>
 
-#include "app/ImagePixels.h"
-#include "app/ShowPlan.h"
-#include "app/ShowRender.h"
-#include "app/SlideShowBuild.h"
+#include "app/build/Build.h"
+#include "app/pixels/Pixels.h"
+#include "app/pixels/Renderer.h"
+#include "app/show/Plan.h"
 #include "platform/ImageMeta.h"
 #include "platform/ImageSize.h"
 

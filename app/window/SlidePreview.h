@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "app/ShowOptions.h"
+#include "app/show/Options.h"
 
 // The slide of the image at path as the movie shows it first, size pixels
 // large (the stage scaled to that size). Throws EFlashError when the image

@@ -7,7 +7,7 @@
 #include <QSettings>
 #include <memory>
 
-#include "app/ShowOptions.h"
+#include "app/show/Options.h"
 
 std::unique_ptr<QSettings> OpenWindowSettings();
 

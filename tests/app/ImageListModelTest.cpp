@@ -18,7 +18,7 @@
 #include "AppTestUtil.h"
 #include "ExifFixture.h"
 #include "JpegFixture.h"
-#include "app/ImageListModel.h"
+#include "app/show/ImageList.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "AppTestUtil.h"
-#include "app/ImageRow.h"
+#include "app/show/ImageRow.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "AppTestUtil.h"
 #include "TestUtil.h"
-#include "app/SwfInspect.h"
+#include "app/inspect/Inspect.h"
 #include "composer/FlashObjects.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/ShowPlan.h"
+#include "app/show/Plan.h"
 
 inline PlanImage TestImage(int32_t w, int32_t h, int orientation = 1,
                            const std::string& path = "a.jpg") {

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "PlayerTestUtil.h"
-#include "app/WebPlayer.h"
+#include "app/player/Page.h"
 #include "platform/Streams.h"
 
 namespace {

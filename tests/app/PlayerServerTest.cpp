@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "PlayerTestUtil.h"
-#include "app/PlayerServer.h"
-#include "app/WebPlayer.h"
+#include "app/player/Page.h"
+#include "app/player/Server.h"
 #include "platform/Streams.h"
 
 namespace {

@@ -13,9 +13,9 @@
 
 #include "AppTestUtil.h"
 #include "ExternalReaders.h"
-#include "app/AudioDecode.h"
-#include "app/ShowMusic.h"
-#include "app/SlideShowBuild.h"
+#include "app/build/Build.h"
+#include "app/build/Music.h"
+#include "app/media/AudioDecode.h"
 #include "composer/FlashObjects.h"
 #include "readers/SoundFixtures.h"
 

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "PlanFixtures.h"
-#include "app/ShowPlan.h"
-#include "app/ShowSwf.h"
+#include "app/build/MovieWriter.h"
+#include "app/show/Plan.h"
 
 namespace {
 

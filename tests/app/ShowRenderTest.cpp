@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PlanFixtures.h"
-#include "app/ShowRender.h"
+#include "app/pixels/Renderer.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <thread>
 
 #include "AppTestUtil.h"
-#include "app/ShowVideo.h"
-#include "app/SlideImages.h"
-#include "app/VideoEncoder.h"
+#include "app/build/SlideImages.h"
+#include "app/build/Video.h"
+#include "app/media/VideoEncoder.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "AppTestUtil.h"
 #include "TestUtil.h"
-#include "app/SlideShowBuild.h"
+#include "app/build/Build.h"
 #include "swf/PlaceTags.h"
 #include "swf/SWFConst.h"
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "FakeDialogs.h"
-#include "app/ShowOptions.h"
+#include "app/show/Options.h"
 #include "app/window/ImageFacts.h"
 #include "app/window/ImageListView.h"
 #include "app/window/ImageTable.h"

@@ -1,0 +1,303 @@
+#include "app/build/Build.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "app/build/MovieWriter.h"
+#include "app/build/Music.h"
+#include "app/build/SlideImages.h"
+#include "app/build/Video.h"
+#include "composer/FlashObjects.h"
+#include "output/SWFFileWriter.h"
+#include "platform/FileNames.h"
+#include "platform/ImageMeta.h"
+#include "platform/ImageSize.h"
+#include "platform/OutputFile.h"
+
+namespace {
+
+// The file's frame count is 16 bits.
+constexpr int64_t MaxFrameCount = 65535;
+// Character IDs are 16 bits and 0 is not used: two per row (bitmap, shape).
+constexpr std::size_t MaxRows = 32767;
+// The SWF header's file length is 32 bits.
+constexpr uint64_t MaxFileLength = 0xFFFFFFFFull;
+
+// Decimal text to an integer: an optional sign and digits, nothing else.
+int32_t ToInteger(const std::string& text, const std::string& what) {
+  const std::string bad = what + ": '" + text + "' is not a valid integer value";
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  if (i == text.size()) throw EFlashError(bad);
+  for (std::size_t k = i; k < text.size(); ++k)
+    if (text[k] < '0' || text[k] > '9') throw EFlashError(bad);
+  errno = 0;
+  const long long v = std::strtoll(text.c_str(), nullptr, 10);
+  if (errno == ERANGE || v < INT32_MIN || v > INT32_MAX) throw EFlashError(bad);
+  return static_cast<int32_t>(v);
+}
+
+int32_t StageSize(const std::string& text, const std::string& what) {
+  const int32_t v = ToInteger(text, what);
+  if (v < MinStageSize || v > MaxStageSize)
+    throw EFlashError(what + " " + std::to_string(v) + " is out of range (" +
+                      std::to_string(MinStageSize) + ".." + std::to_string(MaxStageSize) +
+                      " pixels)");
+  return v;
+}
+
+// Reports overall progress, only rising values.
+class ProgressReport {
+ public:
+  explicit ProgressReport(const BuildProgress& progress) : progress_(progress) {}
+  void Measured(std::size_t done, std::size_t total) {
+    Report(total ? static_cast<int>(5 * done / total) : 5);
+  }
+  void Written(std::size_t done, std::size_t total) {
+    Report(total ? 5 + static_cast<int>(94 * done / total) : 99);
+  }
+  void Saved() { Report(100); }
+
+ private:
+  void Report(int percent) {
+    if (!progress_ || percent <= last_) return;
+    last_ = percent;
+    progress_(percent);
+  }
+  const BuildProgress& progress_;
+  int last_ = -1;
+};
+
+void CheckCancel(const BuildHooks& hooks) {
+  if (hooks.Cancel && hooks.Cancel->load()) throw EBuildCancelled();
+}
+
+// The frames of each row, checked against the movie's limits.
+std::vector<int32_t> RowFrames(const std::vector<ImageRow>& rows, int framesPerSecond) {
+  std::vector<int32_t> frames;
+  frames.reserve(rows.size());
+  int64_t total = 1;  // the extra frame at the end
+  for (const ImageRow& row : rows) {
+    const int32_t delay = ToInteger(row.DelayText, "Delay of " + row.FullPath());
+    if (delay < 0)
+      throw EFlashError("Delay of " + row.FullPath() + ": " + std::to_string(delay) +
+                        " seconds is negative");
+    frames.push_back(FramesForDelay(static_cast<float>(delay), framesPerSecond));
+    total += frames.back();
+  }
+  if (total > MaxFrameCount)
+    throw EFlashError(
+        "The slide show is too long: " + std::to_string(total) + " frames at " +
+        std::to_string(framesPerSecond) + " frames per second; a movie holds at most " +
+        std::to_string(MaxFrameCount) + " frames, which is " +
+        DurationText(static_cast<double>(MaxFrameCount) / framesPerSecond) + " in all");
+  return frames;
+}
+
+// A JPEG kept as it is goes into the movie whole, so its file's size is a
+// lower bound of what the movie holds: a show whose JPEGs alone pass the
+// header's 32-bit file length is refused before anything is written.
+void CheckMovieSize(const ShowPlan& plan) {
+  uint64_t known = 0;
+  for (const PlanSlide& s : plan.Slides) {
+    if (s.Resized()) continue;
+    const std::string ext = ExtractFileExt(s.Image.Path);
+    if (!EndsWithNoCase(ext, ".jpg") && !EndsWithNoCase(ext, ".jpeg")) continue;
+    struct stat st {};
+    if (stat(s.Image.Path.c_str(), &st) == 0 && st.st_size > 0)
+      known += static_cast<uint64_t>(st.st_size) + 12;
+  }
+  if (known > MaxFileLength)
+    throw EFlashError("The movie would be larger than 4 GiB: its JPEG images alone take " +
+                      SizeText(known) + " (" + std::to_string(known) +
+                      " bytes), and an SWF file holds at most 4,294,967,295 bytes");
+}
+
+uint64_t FileSize(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+// Writes the plan as an SWF movie into settings.ResultFile.
+void WriteSwf(const ShowPlan& plan, const SlideShowSettings& settings, ProgressReport& report,
+              const BuildHooks& hooks) {
+  const PlanOptions& o = plan.Options;
+  // The stage is given in twips; from then on coordinates are pixels.
+  TFlashMovie movie(0, 0, o.StageWidth * 20, o.StageHeight * 20,
+                    static_cast<float>(o.FramesPerSecond), false);
+  movie.SetVersion(6);
+  movie.SetUnitsInPixels(true);
+  TSWFRGB& background = movie.BackgroundColor();
+  background.R = static_cast<uint8_t>(o.Background >> 16);
+  background.G = static_cast<uint8_t>(o.Background >> 8);
+  background.B = static_cast<uint8_t>(o.Background);
+  if (!settings.MusicFile.empty())
+    AddShowMusic(movie, settings.MusicFile, [&hooks] { CheckCancel(hooks); });
+  CheckMovieSize(plan);
+  CheckCancel(hooks);
+
+  TOutputFile out(settings.ResultFile);
+  TSWFFileWriter file(movie, out.Stream(), static_cast<uint16_t>(plan.FrameCount));
+  TBitsEngine be(file.Body());
+  movie.BeginBody(be);
+  {
+    SlideImagePool pool(plan, &movie, settings.Quality, settings.Jobs, hooks.Cancel);
+    ShowSwfWriter writer(plan, movie, [&pool](std::size_t i) { return pool.Take(i); });
+    const std::size_t n = plan.Slides.size();
+    if (n == 0) writer.AddEmptyShow();
+    for (std::size_t i = 0; i < n; ++i) {
+      CheckCancel(hooks);
+      writer.AddSlide(i);
+      movie.WriteObjects(be);
+      report.Written(i + 1, n);
+    }
+  }
+  movie.WriteObjects(be);
+  movie.EndBody(be);
+  file.Finish();
+  CheckCancel(hooks);
+  out.Commit();
+}
+
+}  // namespace
+
+int32_t FramesForDelay(float delay, int framesPerSecond) {
+  // Halves to even, as the default rounding mode of the FPU does.
+  const double f = std::nearbyint(static_cast<double>(framesPerSecond) * delay);
+  // Counts beyond 32 bits saturate (a conversion would be undefined); the
+  // driver refuses anything above the file's 16-bit frame count anyway.
+  if (std::isnan(f)) return 1;
+  if (f >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+  if (f <= static_cast<double>(INT32_MIN)) return INT32_MIN;
+  const int32_t frames = static_cast<int32_t>(f);
+  return frames == 0 ? 1 : frames;
+}
+
+std::string DurationText(double seconds) {
+  const int64_t whole = static_cast<int64_t>(std::max(0.0, seconds));
+  const int64_t h = whole / 3600, m = whole / 60 % 60, s = whole % 60;
+  std::string out;
+  if (h) out += std::to_string(h) + (h == 1 ? " hour " : " hours ");
+  if (h || m) out += std::to_string(m) + (m == 1 ? " minute " : " minutes ");
+  out += std::to_string(s) + (s == 1 ? " second" : " seconds");
+  return out;
+}
+
+std::string SizeText(uint64_t bytes) {
+  char buf[32];
+  if (bytes < 1000) {
+    std::snprintf(buf, sizeof buf, "%llu bytes", static_cast<unsigned long long>(bytes));
+  } else if (bytes < 1000 * 1000) {
+    std::snprintf(buf, sizeof buf, "%.0f KB", bytes / 1e3);
+  } else if (bytes < 1000ull * 1000 * 1000) {
+    std::snprintf(buf, sizeof buf, "%.1f MB", bytes / 1e6);
+  } else {
+    std::snprintf(buf, sizeof buf, "%.2f GB", bytes / 1e9);
+  }
+  return buf;
+}
+
+PlanOptions PlanOptionsOf(const SlideShowSettings& settings) {
+  PlanOptions o;
+  o.StageWidth = StageSize(settings.WidthText, "Stage width");
+  o.StageHeight = StageSize(settings.HeightText, "Stage height");
+  if (settings.FramesPerSecond < 1 || settings.FramesPerSecond > 255)
+    throw EFlashError("Frame rate " + std::to_string(settings.FramesPerSecond) +
+                      " is out of range (1..255)");
+  o.FramesPerSecond = settings.FramesPerSecond;
+  o.Background = settings.Background & 0xFFFFFFu;
+  o.Center = settings.Center;
+  o.NoEnlarge = settings.NoEnlarge;
+  o.Resize = std::clamp(settings.Resize, 0, 2);
+  o.Loop = settings.Loop;
+  o.FadeSeconds = std::clamp(settings.FadeSeconds, 0.0, MaxFadeSeconds);
+  o.Motion = settings.Motion;
+  return o;
+}
+
+ShowPlan PlanSlideShow(const std::vector<ImageRow>& rows, const SlideShowSettings& settings,
+                       const ImageMeasurer& measurer, const BuildHooks& hooks,
+                       std::vector<std::string>* skipped) {
+  // Every text is converted, and the length checked, before any image is
+  // read or any file written.
+  const PlanOptions options = PlanOptionsOf(settings);
+  const std::vector<int32_t> rowFrames = RowFrames(rows, options.FramesPerSecond);
+  // Each row takes two character IDs, which are 16 bits.
+  if (rows.size() > MaxRows)
+    throw EFlashError("The slide show has too many images: " + std::to_string(rows.size()) +
+                      "; a movie holds at most " + std::to_string(MaxRows));
+
+  std::vector<PlanImage> images;
+  std::vector<int32_t> frames;
+  images.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    CheckCancel(hooks);
+    PlanImage image;
+    image.Path = rows[i].FullPath();
+    try {
+      const auto [w, h] = measurer ? measurer(image.Path) : ReadImageSize(image.Path);
+      if (w <= 0 || h <= 0)
+        throw EFlashError(image.Path + ": the image reports a size of " + std::to_string(w) +
+                          " x " + std::to_string(h) + " pixels");
+      image.Width = w;
+      image.Height = h;
+      image.Orientation = ReadImageMeta(image.Path).Orientation;
+    } catch (const EBuildCancelled&) {
+      throw;
+    } catch (const EFlashError& e) {
+      if (!settings.SkipUnreadable) throw;
+      if (hooks.Warning) hooks.Warning(std::string("Left out: ") + e.what());
+      if (skipped) skipped->push_back(image.Path);
+      continue;
+    }
+    images.push_back(std::move(image));
+    frames.push_back(rowFrames[i]);
+  }
+  return MakeShowPlan(options, images, frames);
+}
+
+BuildReport BuildSlideShow(const std::vector<ImageRow>& rows, const SlideShowSettings& settings,
+                           const ImageMeasurer& measurer, const BuildProgress& progress,
+                           const BuildHooks& hooks) {
+  ProgressReport report(progress);
+  BuildReport result;
+  result.ResultFile = settings.ResultFile;
+  std::vector<ImageRow> remaining = rows;
+  for (;;) {
+    ShowPlan plan = PlanSlideShow(remaining, settings, measurer, hooks, &result.Skipped);
+    report.Measured(1, 1);
+    if (!rows.empty() && plan.Slides.empty())
+      throw EFlashError("None of the " + std::to_string(rows.size()) + " images could be read");
+    try {
+      if (IsVideoFile(settings.ResultFile))
+        WriteShowVideo(
+            plan, settings,
+            [&report](int percent) { report.Written(static_cast<std::size_t>(percent), 100); },
+            hooks);
+      else
+        WriteSwf(plan, settings, report, hooks);
+    } catch (const ESlideImageError& e) {
+      // An image that could be measured but not read: with SkipUnreadable it
+      // is left out and the show is built again without it.
+      if (!settings.SkipUnreadable) throw;
+      if (hooks.Warning) hooks.Warning(std::string("Left out: ") + e.what());
+      result.Skipped.push_back(e.Path);
+      remaining.erase(std::remove_if(remaining.begin(), remaining.end(),
+                                     [&e](const ImageRow& r) { return r.FullPath() == e.Path; }),
+                      remaining.end());
+      continue;
+    }
+    report.Saved();
+    result.Images = plan.Slides.size();
+    result.Seconds = plan.Seconds();
+    result.Bytes = FileSize(settings.ResultFile);
+    return result;
+  }
+}

@@ -1,0 +1,77 @@
+// The slide-show build driver, free of any window toolkit: the desktop window
+// and the command line both hand it the rows and the show's settings. It
+// measures the images, makes the plan of the show's timeline and writes the
+// movie from it as it goes, the images prepared ahead on worker threads.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/show/ImageRow.h"
+#include "app/show/Options.h"
+#include "app/show/Plan.h"
+
+// Reports an image file's pixel width and height; throws when it cannot.
+using ImageMeasurer = std::function<std::pair<int32_t, int32_t>(const std::string& fullPath)>;
+// Build progress in percent (0..100), called on the building thread: up to
+// 5 while the images are measured, up to 99 while the slides are written,
+// 100 when the file is saved.
+using BuildProgress = std::function<void(int percent)>;
+// A warning for the user (an image left out), one line.
+using BuildWarning = std::function<void(const std::string& message)>;
+
+// The build was stopped by its caller (Cancel, a signal).
+class EBuildCancelled : public EFlashError {
+ public:
+  EBuildCancelled() : EFlashError("The build was cancelled") {}
+};
+
+// What the caller may add besides the progress report.
+struct BuildHooks {
+  BuildWarning Warning;
+  // Set (from any thread) to stop the build: it ends with EBuildCancelled,
+  // writes nothing and leaves an old result as it was.
+  const std::atomic<bool>* Cancel = nullptr;
+};
+
+// What a finished build wrote.
+struct BuildReport {
+  std::string ResultFile;
+  std::size_t Images = 0;            // slides in the movie
+  double Seconds = 0;                // running time
+  uint64_t Bytes = 0;                // size of the file written
+  std::vector<std::string> Skipped;  // images left out (SkipUnreadable)
+};
+
+// Number of frames for a delay in seconds: rate × delay rounded to nearest
+// (ties to even), at least 1.
+int32_t FramesForDelay(float delay, int framesPerSecond = 20);
+
+// "1 minute 12 seconds", "8 seconds", "2 hours 0 minutes 5 seconds".
+std::string DurationText(double seconds);
+// "8.4 MB", "912 KB", "120 bytes" (decimal units).
+std::string SizeText(uint64_t bytes);
+
+// The plan options of settings (stage and frame rate converted and checked).
+PlanOptions PlanOptionsOf(const SlideShowSettings& settings);
+
+// Measures the rows and lays out the show: sizes and orientations read from
+// the files' headers. Rows that cannot be measured are left out with a
+// warning when settings.SkipUnreadable is set (their paths go to skipped),
+// otherwise they fail the plan.
+ShowPlan PlanSlideShow(const std::vector<ImageRow>& rows, const SlideShowSettings& settings,
+                       const ImageMeasurer& measurer = {}, const BuildHooks& hooks = {},
+                       std::vector<std::string>* skipped = nullptr);
+
+// Builds the movie from the rows and saves it to settings.ResultFile (a
+// video when the name ends in .mp4 or .webm). measurer defaults to reading
+// the size from the image file's header. Throws EFlashError (or a subclass)
+// with a message naming the problem; nothing is written then, and an old
+// result stays as it was.
+BuildReport BuildSlideShow(const std::vector<ImageRow>& rows, const SlideShowSettings& settings,
+                           const ImageMeasurer& measurer = {}, const BuildProgress& progress = {},
+                           const BuildHooks& hooks = {});

@@ -1,0 +1,101 @@
+#include "app/build/MovieWriter.h"
+
+#include <cmath>
+
+#include "composer/FlashObjects.h"
+
+TPlacementLook SlideLook(const ShowPlan& plan, int32_t slide, int32_t frame) {
+  const PlanSlide& s = plan.Slides[static_cast<std::size_t>(slide)];
+  const PlanMatrix m = plan.MatrixAt(slide, frame);
+  // The shape is the bitmap's size; a bitmap scaled down stands for the
+  // whole image.
+  const double rx = static_cast<double>(s.Image.Width) / s.BitmapWidth;
+  const double ry = static_cast<double>(s.Image.Height) / s.BitmapHeight;
+  const double a = m.A * rx, b = m.B * rx, c = m.C * ry, d = m.D * ry;
+  TPlacementLook look;
+  // The scale is always written: a matrix without it scales by 1, which a
+  // picture turned by a quarter (scale 0) must not get.
+  look.Matrix.SetScale(a, d);
+  if (b != 0 || c != 0) look.Matrix.SetRotate(b, c);
+  look.Matrix.SetTranslate(static_cast<int32_t>(std::lround(m.Tx * 20)),
+                           static_cast<int32_t>(std::lround(m.Ty * 20)));
+  look.Alpha = plan.AlphaAt(slide, frame);
+  return look;
+}
+
+ShowSwfWriter::ShowSwfWriter(const ShowPlan& plan, TFlashMovie& movie, ImageSource images)
+    : plan_(plan),
+      movie_(movie),
+      images_(std::move(images)),
+      defined_(plan.Slides.size(), false),
+      firstId_(movie.NextCharacterId) {}
+
+uint16_t ShowSwfWriter::ShapeId(std::size_t slide) const {
+  // Each slide takes two IDs, bitmap then shape, in the slides' order.
+  return static_cast<uint16_t>(firstId_ + 2 * slide + 1);
+}
+
+void ShowSwfWriter::Define(std::size_t slide) {
+  std::unique_ptr<TFlashImage> image = images_(slide);
+  image->SetCharacterId(static_cast<uint16_t>(firstId_ + 2 * slide));
+  movie_.NextCharacterId = static_cast<uint16_t>(firstId_ + 2 * slide + 1);
+  TFlashImage* raw = movie_.Add(std::move(image));
+  movie_.Images().Add(raw);
+  TFlashShape* shape = movie_.NewRectangleShape(0, 0, raw->Width, raw->Height);
+  shape->AddImageFill(*raw, ImageFillFit, 1.0f, 1.0f);
+  defined_[slide] = true;
+}
+
+void ShowSwfWriter::AddEmptyShow() {
+  movie_.AddFrames(1);
+}
+
+void ShowSwfWriter::AddSlide(std::size_t i) {
+  const std::size_t n = plan_.Slides.size();
+  const PlanSlide& s = plan_.Slides[i];
+  const int32_t spanStart = s.Start;
+  const int32_t spanEnd = i + 1 < n ? plan_.Slides[i + 1].Start : plan_.FrameCount;
+  const uint16_t length = static_cast<uint16_t>(spanEnd - spanStart);
+  const int32_t slide = static_cast<int32_t>(i);
+
+  if (!defined_[i]) Define(i);
+  TFlashPlacementRun run(length);
+  // A still slide has one look; a moving one a look a frame.
+  std::vector<TPlacementLook> looks;
+  const int32_t lookEnd = plan_.Options.Motion ? spanEnd : spanStart + 1;
+  looks.reserve(static_cast<std::size_t>(lookEnd - spanStart));
+  for (int32_t f = spanStart; f < lookEnd; ++f) looks.push_back(SlideLook(plan_, slide, f));
+  // Every slide after the first replaces the one before at depth 1; one
+  // that faded in at depth 2 leaves it.
+  run.Place(ShapeId(i), 1, i > 0, 0, std::move(looks));
+  if (s.FadeIn > 0) run.Remove(2, 0);
+
+  const std::size_t next = i + 1 < n ? i + 1 : 0;
+  uint16_t fadeFrom = length;
+  if (s.FadeOut > 0 && next != i) {
+    fadeFrom = static_cast<uint16_t>(length - s.FadeOut);
+    std::vector<TPlacementLook> fading;
+    for (int32_t f = spanStart + fadeFrom; f < spanEnd; ++f)
+      fading.push_back(SlideLook(plan_, static_cast<int32_t>(next), f));
+    run.Place(ShapeId(next), 2, false, fadeFrom, std::move(fading));
+  }
+
+  // Points where the run is split: the next slide's definitions go before
+  // its first frame, the stop script into the last frame of the movie.
+  const bool stopHere = !plan_.Options.Loop && i + 1 == n;
+  uint16_t at = 0;
+  if (fadeFrom < length && !defined_[next]) {
+    run.AddFrames(movie_, 0, fadeFrom);
+    Define(next);
+    at = fadeFrom;
+  }
+  if (stopHere && length > 0) {
+    const uint16_t last = static_cast<uint16_t>(length - 1);
+    if (last > at) run.AddFrames(movie_, at, static_cast<uint16_t>(last - at));
+    auto script = std::make_unique<TFlashActionScript>(&movie_);
+    script->Actions().Add(std::make_unique<TSWFActionStop>());
+    movie_.PendingObject = std::move(script);
+    at = last;
+  }
+  run.AddFrames(movie_, at, static_cast<uint16_t>(length - at));
+}

@@ -1,0 +1,862 @@
+// Listing a movie: the header and the tags of an SWF file, read with the
+// engine's own tag readers as they come from the file.
+#include "app/inspect/Inspect.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "output/SWFTools.h"
+#include "swf/BitmapTags.h"
+#include "swf/ControlTags.h"
+#include "swf/DoAction.h"
+#include "swf/PlaceTags.h"
+#include "swf/SWFConst.h"
+#include "swf/ShapeTags.h"
+#include "swf/SoundTags.h"
+
+namespace {
+
+constexpr uint32_t SwfHeaderStart = 8;  // signature, version, file length
+constexpr std::size_t Piece = 64 * 1024;
+
+[[noreturn]] void Fail(const std::string& file, const std::string& problem) {
+  throw EFlashError(file + ": " + problem);
+}
+
+uint32_t LE32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// The bytes of a movie as they are without compression, read in order: the
+// eight leading bytes as they are in the file, then the rest (inflated piece
+// by piece for "CWS"), never past the length the header gives.
+class MovieBytes {
+ public:
+  MovieBytes(TStream& in, const std::string& file) : in_(in), file_(file) {
+    uint8_t head[SwfHeaderStart];
+    std::size_t got = 0;
+    while (got < sizeof head) {
+      const std::size_t n = in_.Read(head + got, sizeof head - got);
+      if (n == 0) break;
+      got += n;
+    }
+    if (got < sizeof head) Fail(file, "not an SWF file (too short)");
+    Signature.assign(head, head + 3);
+    if (Signature != "FWS" && Signature != "CWS") {
+      if (Signature == "ZWS") Fail(file, "LZMA-compressed SWF files (ZWS) are not supported");
+      Fail(file, "not an SWF file (it does not begin with FWS or CWS)");
+    }
+    Version = head[3];
+    FileLength = LE32(head + 4);
+    if (FileLength < SwfHeaderStart)
+      Fail(file, "the header gives a file length of " + std::to_string(FileLength) +
+                     " bytes, too short for an SWF file");
+    pos_ = SwfHeaderStart;
+    if (Signature == "CWS") {
+      if (inflateInit(&z_) != Z_OK) Fail(file, "cannot start zlib");
+      inflating_ = true;
+      input_.resize(Piece);
+    }
+  }
+  ~MovieBytes() {
+    if (inflating_) inflateEnd(&z_);
+  }
+  MovieBytes(const MovieBytes&) = delete;
+  MovieBytes& operator=(const MovieBytes&) = delete;
+
+  std::string Signature;
+  uint8_t Version = 0;
+  uint32_t FileLength = 0;
+
+  // Offset of the next byte in the uncompressed file.
+  int64_t Position() const { return static_cast<int64_t>(pos_); }
+  // Bytes the header says are left.
+  uint64_t Left() const { return FileLength - pos_; }
+
+  // Reads up to n bytes; fewer only where the data ends, is damaged or
+  // reaches the file length.
+  std::size_t Read(uint8_t* out, std::size_t n) {
+    n = static_cast<std::size_t>(std::min<uint64_t>(n, Left()));
+    std::size_t done = 0;
+    while (done < n && !ended_) {
+      const std::size_t got =
+          inflating_ ? Inflate(out + done, n - done) : in_.Read(out + done, n - done);
+      if (got == 0) ended_ = true;
+      done += got;
+    }
+    pos_ += done;
+    return done;
+  }
+
+  // Reads on to the file length, keeping nothing, and fails as the whole
+  // file would: damaged compressed data, or data that ends early.
+  void CheckWhole() {
+    std::vector<uint8_t> sink(Piece);
+    while (Left() > 0 && Read(sink.data(), sink.size()) > 0) {
+    }
+    if (!damage_.empty())
+      Fail(file_,
+           "damaged compressed data (" + damage_ + ") after " + std::to_string(pos_) + " bytes");
+    if (pos_ < FileLength)
+      Fail(file_, "the file ends early: its header gives " + std::to_string(FileLength) +
+                      " bytes, " + (inflating_ ? "the compressed data holds " : "it holds ") +
+                      std::to_string(pos_));
+  }
+
+  // Fails with problem; but a file that is damaged or cut short fails with
+  // that first, as it is the cause.
+  [[noreturn]] void Refuse(const std::string& problem) {
+    CheckWhole();
+    Fail(file_, problem);
+  }
+
+ private:
+  std::size_t Inflate(uint8_t* out, std::size_t n) {
+    z_.next_out = out;
+    z_.avail_out = static_cast<uInt>(std::min<std::size_t>(n, 1u << 30));
+    for (;;) {
+      if (z_.avail_in == 0 && !inputEnded_) {
+        z_.next_in = input_.data();
+        z_.avail_in = static_cast<uInt>(in_.Read(input_.data(), input_.size()));
+        if (z_.avail_in == 0) inputEnded_ = true;
+      }
+      const uInt before = z_.avail_out;
+      const int rc = inflate(&z_, Z_NO_FLUSH);
+      const std::size_t got = before - z_.avail_out;
+      if (rc == Z_STREAM_END) return got;  // what follows the stream is not the movie's
+      if (rc != Z_OK && rc != Z_BUF_ERROR) {
+        damage_ = z_.msg ? z_.msg : "zlib error";
+        return got;
+      }
+      if (got > 0) return got;
+      if (inputEnded_) return 0;  // the compressed data is cut short
+    }
+  }
+
+  TStream& in_;
+  const std::string& file_;
+  uint64_t pos_ = 0;
+  bool ended_ = false;
+  bool inflating_ = false;
+  bool inputEnded_ = false;
+  z_stream z_{};
+  std::vector<uint8_t> input_;
+  std::string damage_;
+};
+
+std::string Fixed16(int32_t v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.6g (0x%X)", v / 65536.0, static_cast<uint32_t>(v));
+  return buf;
+}
+
+std::string Twips(const TSWFRect& r) {
+  return "(" + std::to_string(r.Xmin) + "," + std::to_string(r.Ymin) + ")-(" +
+         std::to_string(r.Xmax) + "," + std::to_string(r.Ymax) + ") twips";
+}
+
+std::string Yes(bool b) {
+  return b ? "yes" : "no";
+}
+
+std::string ColorText(uint32_t rgb) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "#%02X%02X%02X", rgb & 0xFF, (rgb >> 8) & 0xFF,
+                (rgb >> 16) & 0xFF);
+  return buf;
+}
+
+std::string MatrixText(const TSWFMatrix& m) {
+  std::string s;
+  if (m.HasScale) s += ", scale " + Fixed16(m.ScaleX) + " " + Fixed16(m.ScaleY);
+  if (m.HasRotate) s += ", rotate " + Fixed16(m.RotateSkew0) + " " + Fixed16(m.RotateSkew1);
+  if (m.TranslateX || m.TranslateY)
+    s += ", translate " + std::to_string(m.TranslateX) + " " + std::to_string(m.TranslateY);
+  return s;
+}
+
+// What one tag reader makes of a body: the fields worth a listing.
+struct TagReport {
+  bool Known = false;
+  std::string Fields;
+};
+
+// State carried from tag to tag.
+struct ListingState {
+  uint8_t Version = 0;
+  uint32_t Frames = 0;
+  uint8_t StreamCompression = 0;
+  SwfSummary& Summary;
+};
+
+// True for the tags ReadTag reads a body of; the bodies of the others are
+// passed over without being kept.
+bool HasReader(uint16_t code) {
+  switch (code) {
+    case tag::SetBackgroundColor:
+    case tag::FrameLabel:
+    case tag::Protect:
+    case tag::FileAttributes:
+    case tag::Metadata:
+    case tag::DoAction:
+    case tag::DefineShape:
+    case tag::DefineShape2:
+    case tag::DefineShape3:
+    case tag::DefineShape4:
+    case tag::DefineBits:
+    case tag::DefineBitsJPEG2:
+    case tag::DefineBitsJPEG3:
+    case tag::DefineBitsLossless:
+    case tag::DefineBitsLossless2:
+    case tag::PlaceObject2:
+    case tag::PlaceObject3:
+    case tag::RemoveObject2:
+    case tag::DefineSound:
+    case tag::SoundStreamHead:
+    case tag::SoundStreamHead2:
+    case tag::SoundStreamBlock:
+    case tag::VideoFrame:
+      return true;
+    default:
+      return false;
+  }
+}
+
+TagReport ReadTag(uint16_t code, const uint8_t* body, uint32_t length, ListingState& st) {
+  TagReport r;
+  r.Known = true;
+  auto read = [&](TSWFObject& tag) {
+    tag.TagCode = code;
+    ReadTagBody(tag, body, length);
+  };
+  switch (code) {
+    case tag::End:
+      break;
+    case tag::ShowFrame:
+      r.Fields = "frame " + std::to_string(++st.Frames);
+      break;
+    case tag::SetBackgroundColor: {
+      TSWFSetBackgroundColor t;
+      read(t);
+      r.Fields = "color " + ColorText(t.Color.AsColor());
+      break;
+    }
+    case tag::RemoveObject2: {
+      TSWFRemoveObject2 t;
+      read(t);
+      r.Fields = "depth " + std::to_string(t.Depth);
+      break;
+    }
+    case tag::FrameLabel: {
+      TSWFFrameLabel t;
+      read(t);
+      r.Fields = "name \"" + t.Name + "\"" + (t.NamedAnchor ? ", named anchor" : "");
+      break;
+    }
+    case tag::Protect: {
+      TSWFProtect t;
+      read(t);
+      r.Fields = t.Hash.empty() ? "no password" : "password hash " + t.Hash;
+      break;
+    }
+    case tag::FileAttributes: {
+      TSWFFileAttributes t;
+      read(t);
+      r.Fields = "metadata " + Yes(t.HasMetadata) + ", network " + Yes(t.UseNetwork);
+      break;
+    }
+    case tag::Metadata: {
+      TSWFMetadata t;
+      read(t);
+      r.Fields = std::to_string(t.Metadata.size()) + " characters of XML";
+      break;
+    }
+    case tag::DoAction: {
+      TSWFDoAction t;
+      t.ParseActions = true;
+      read(t);
+      r.Fields = std::to_string(t.Actions().Count()) + " actions";
+      break;
+    }
+    case tag::DefineShape:
+    case tag::DefineShape2:
+    case tag::DefineShape3:
+    case tag::DefineShape4: {
+      std::unique_ptr<TSWFDefineShape> t;
+      if (code == tag::DefineShape4)
+        t = std::make_unique<TSWFDefineShape4>();
+      else if (code == tag::DefineShape3)
+        t = std::make_unique<TSWFDefineShape3>();
+      else
+        t = std::make_unique<TSWFDefineShape>();
+      read(*t);
+      r.Fields = "id " + std::to_string(t->CharacterId) + ", bounds " + Twips(t->ShapeBounds) +
+                 ", " + std::to_string(t->FillStyles.Count()) + " fill styles";
+      for (std::size_t i = 0; i < t->FillStyles.Count(); ++i)
+        if (auto* fill = dynamic_cast<TSWFImageFill*>(t->FillStyles[i]))
+          r.Fields += " (bitmap " + std::to_string(fill->BitmapId) + ")";
+      r.Fields += ", " + std::to_string(t->LineStyles.Count()) + " line styles, " +
+                  std::to_string(t->Records.Count()) + " records";
+      break;
+    }
+    case tag::DefineBits:
+    case tag::DefineBitsJPEG2:
+    case tag::DefineBitsJPEG3: {
+      std::unique_ptr<TSWFDefineBits> t;
+      if (code == tag::DefineBitsJPEG3)
+        t = std::make_unique<TSWFDefineBitsJPEG3>();
+      else if (code == tag::DefineBitsJPEG2)
+        t = std::make_unique<TSWFDefineBitsJPEG2>();
+      else
+        t = std::make_unique<TSWFDefineBits>();
+      read(*t);
+      r.Fields = "id " + std::to_string(t->CharacterId) + ", JPEG data " +
+                 std::to_string(t->DataSize) + " bytes";
+      if (auto* j3 = dynamic_cast<TSWFDefineBitsJPEG3*>(t.get()))
+        r.Fields += ", alpha data " + std::to_string(j3->AlphaDataSize) + " bytes";
+      break;
+    }
+    case tag::DefineBitsLossless:
+    case tag::DefineBitsLossless2: {
+      std::unique_ptr<TSWFDefineBitsLossless> t;
+      if (code == tag::DefineBitsLossless2)
+        t = std::make_unique<TSWFDefineBitsLossless2>();
+      else
+        t = std::make_unique<TSWFDefineBitsLossless>();
+      read(*t);
+      r.Fields = "id " + std::to_string(t->CharacterId) + ", format " +
+                 std::to_string(t->BitmapFormat) + ", " + std::to_string(t->BitmapWidth) + " x " +
+                 std::to_string(t->BitmapHeight) + " pixels, " + std::to_string(t->DataSize) +
+                 " bytes of zlib data";
+      break;
+    }
+    case tag::PlaceObject2:
+    case tag::PlaceObject3: {
+      std::unique_ptr<TSWFPlaceObject2> t;
+      if (code == tag::PlaceObject3)
+        t = std::make_unique<TSWFPlaceObject3>();
+      else
+        t = std::make_unique<TSWFPlaceObject2>();
+      t->SWFVersion = st.Version;
+      read(*t);
+      r.Fields = "depth " + std::to_string(t->Depth);
+      if (t->HasCharacter) r.Fields += ", character " + std::to_string(t->CharacterId);
+      if (t->Move) r.Fields += t->HasCharacter ? ", replace" : ", modify";
+      if (t->HasMatrix && t->Matrix) r.Fields += MatrixText(*t->Matrix);
+      if (t->HasColorTransform) r.Fields += ", colour transform";
+      if (t->HasRatio) r.Fields += ", ratio " + std::to_string(t->Ratio);
+      if (t->HasName) r.Fields += ", name \"" + t->Name + "\"";
+      if (t->HasClipDepth) r.Fields += ", clip depth " + std::to_string(t->ClipDepth);
+      if (t->HasClipActions) r.Fields += ", clip actions";
+      break;
+    }
+    case tag::DefineSound: {
+      TSWFDefineSound t;
+      read(t);
+      r.Fields = "id " + std::to_string(t.SoundId) + ", format " + std::to_string(t.SoundFormat) +
+                 ", rate code " + std::to_string(t.SoundRate) +
+                 (t.SoundSize ? ", 16-bit" : ", 8-bit") + (t.SoundType ? ", stereo" : ", mono") +
+                 ", " + std::to_string(t.SoundSampleCount) + " samples, " +
+                 std::to_string(t.DataSize) + " data bytes";
+      break;
+    }
+    case tag::SoundStreamHead:
+    case tag::SoundStreamHead2: {
+      std::unique_ptr<TSWFSoundStreamHead> t;
+      if (code == tag::SoundStreamHead2)
+        t = std::make_unique<TSWFSoundStreamHead2>();
+      else
+        t = std::make_unique<TSWFSoundStreamHead>();
+      read(*t);
+      st.StreamCompression = t->StreamSoundCompression;
+      if (!st.Summary.StreamSound) {
+        st.Summary.StreamSound = true;
+        st.Summary.StreamFormat = t->StreamSoundCompression;
+        st.Summary.StreamRateCode = t->StreamSoundRate;
+        st.Summary.StreamStereo = t->StreamSoundType;
+      }
+      r.Fields = "format " + std::to_string(t->StreamSoundCompression) + ", rate code " +
+                 std::to_string(t->StreamSoundRate) +
+                 (t->StreamSoundSize ? ", 16-bit" : ", 8-bit") +
+                 (t->StreamSoundType ? ", stereo" : ", mono") + ", " +
+                 std::to_string(t->StreamSoundSampleCount) + " samples per frame";
+      break;
+    }
+    case tag::SoundStreamBlock: {
+      TSWFSoundStreamBlock t;
+      t.StreamSoundCompression = st.StreamCompression;
+      read(t);
+      r.Fields = std::to_string(t.DataSize) + " data bytes";
+      if (t.StreamSoundCompression == 2)
+        r.Fields += ", " + std::to_string(t.SampleCount) + " samples, seek " +
+                    std::to_string(t.SeekSamples);
+      break;
+    }
+    case tag::VideoFrame: {
+      TSWFVideoFrame t;
+      read(t);
+      r.Fields = "stream " + std::to_string(t.StreamID) + ", frame " + std::to_string(t.FrameNum) +
+                 ", " + std::to_string(t.DataSize) + " data bytes";
+      break;
+    }
+    default:
+      r.Known = false;
+  }
+  return r;
+}
+
+// The header fields after the first eight bytes: stage, frame rate, frames.
+void ReadMovieHeader(MovieBytes& movie, SwfSummary& out) {
+  uint8_t bytes[21];
+  // The stage rectangle's field width is in its first five bits.
+  if (movie.Read(bytes, 1) != 1) movie.Refuse("the header is cut short");
+  const std::size_t rectBytes = (5 + 4 * (bytes[0] >> 3) + 7) / 8;
+  const std::size_t size = rectBytes + 4;
+  if (movie.Read(bytes + 1, size - 1) != size - 1) movie.Refuse("the header is cut short");
+  TMemoryStream ms(std::vector<uint8_t>(bytes, bytes + size));
+  TBitsEngine be(ms);
+  out.Stage = be.ReadRect();
+  out.FrameRate = be.ReadUI16();
+  out.FrameCount = be.ReadUI16();
+}
+
+std::string TagAt(int64_t offset, const TSWFTagHeader& h) {
+  return "the tag at offset " + std::to_string(offset) + " (code " + std::to_string(h.Code) + ", " +
+         TagName(h.Code) + ")";
+}
+
+// Reads exactly n bytes into body, growing it with what the file really
+// yields rather than with what the tag claims; without keep, the bytes are
+// passed over and body stays empty.
+bool ReadBody(MovieBytes& movie, std::vector<uint8_t>& body, uint32_t n, bool keep) {
+  body.clear();
+  if (!keep) {
+    uint8_t sink[4096];
+    for (uint32_t left = n; left > 0;) {
+      const std::size_t step = std::min<std::size_t>(left, sizeof sink);
+      if (movie.Read(sink, step) != step) return false;
+      left -= static_cast<uint32_t>(step);
+    }
+    return true;
+  }
+  while (body.size() < n) {
+    const std::size_t had = body.size();
+    const std::size_t step = std::min<std::size_t>(n - had, std::max<std::size_t>(Piece, had));
+    body.resize(had + step);
+    if (movie.Read(body.data() + had, step) != step) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+SwfSummary InspectSwfStream(TStream& in, const std::string& file, const SwfTagSink& onTag) {
+  MovieBytes movie(in, file);
+  SwfSummary out;
+  out.Signature = movie.Signature;
+  out.Version = movie.Version;
+  out.FileLength = movie.FileLength;
+  ReadMovieHeader(movie, out);
+
+  ListingState st{movie.Version, 0, 0, out};
+  std::vector<uint8_t> body;
+  for (;;) {
+    const int64_t offset = movie.Position();
+    if (movie.Left() == 0) movie.Refuse("the tags end without an End tag");
+    uint8_t head[6];
+    TSWFTagHeader h;
+    if (movie.Read(head, 2) != 2)
+      movie.Refuse("the tag header at offset " + std::to_string(offset) + " runs past the end");
+    const uint16_t word = static_cast<uint16_t>(head[0] | head[1] << 8);
+    h.Code = static_cast<uint16_t>(word >> 6);
+    h.Length = word & 0x3F;
+    if (h.Length == 0x3F) {
+      if (movie.Read(head + 2, 4) != 4)
+        movie.Refuse("the tag header at offset " + std::to_string(offset) + " runs past the end");
+      h.Length = LE32(head + 2);
+    }
+    const uint64_t left = movie.Left();
+    if (h.Length > left)
+      movie.Refuse(TagAt(offset, h) + " claims " + std::to_string(h.Length) + " bytes, but only " +
+                   std::to_string(left) + " remain");
+    if (h.Length > MaxInspectTagBytes)
+      movie.Refuse(TagAt(offset, h) + " is too large: " + std::to_string(h.Length) +
+                   " bytes (a listing reads tags of up to " +
+                   std::to_string(MaxInspectTagBytes >> 20) + " MiB)");
+    const bool keep = HasReader(h.Code);
+    if (!ReadBody(movie, body, h.Length, keep))
+      movie.Refuse(TagAt(offset, h) + " runs past the end");  // CheckWhole names the cause first
+
+    TagReport report;
+    try {
+      report = ReadTag(h.Code, body.data(), keep ? h.Length : 0, st);
+    } catch (const EFlashError& e) {
+      // A stream error here means a field ran past the end of the body.
+      const bool shortBody = dynamic_cast<const EStreamError*>(&e) != nullptr;
+      movie.Refuse(TagAt(offset, h) + " cannot be read: " +
+                   (shortBody ? std::string("its fields run past its body") : e.what()));
+    }
+    switch (h.Code) {
+      case tag::DefineBits:
+      case tag::DefineBitsJPEG2:
+      case tag::DefineBitsJPEG3:
+        ++out.JpegImages;
+        break;
+      case tag::DefineBitsLossless:
+      case tag::DefineBitsLossless2:
+        ++out.LosslessImages;
+        break;
+      case tag::DefineSound:
+        ++out.EventSounds;
+        break;
+      default:
+        break;
+    }
+    SwfTagLine line;
+    line.Offset = offset;
+    line.Code = h.Code;
+    line.Name = report.Known ? TagName(h.Code) : "Unknown";
+    line.Length = h.Length;
+    line.Fields = std::move(report.Fields);
+    if (h.Code == tag::ShowFrame) line.Frame = st.Frames;
+    const std::string knownName = TagName(h.Code);
+    if (!report.Known && knownName != "Unknown") line.Fields = "(" + knownName + ", not read)";
+    if (h.Code == tag::End) {
+      // What follows up to the header's length is checked (and counted)
+      // before the last tag is handed on, so a failing movie gives no End.
+      const int64_t after = static_cast<int64_t>(movie.Left());
+      movie.CheckWhole();
+      out.BytesAfterEnd = after;
+      out.FramesSeen = st.Frames;
+      if (onTag) onTag(line);
+      return out;
+    }
+    if (onTag) onTag(line);
+  }
+}
+
+SwfListing InspectSwf(const std::vector<uint8_t>& fileBytes, const std::string& file) {
+  TMemoryStream in(fileBytes);
+  SwfListing out;
+  static_cast<SwfSummary&>(out) =
+      InspectSwfStream(in, file, [&](const SwfTagLine& t) { out.Tags.push_back(t); });
+  return out;
+}
+
+// ---------------------------------------------------------------- files
+
+namespace {
+
+// A regular file read through its descriptor.
+class DescriptorStream : public TStream {
+ public:
+  DescriptorStream(int fd, const std::string& file) : fd_(fd), file_(file) {}
+  ~DescriptorStream() override { ::close(fd_); }
+  DescriptorStream(const DescriptorStream&) = delete;
+  DescriptorStream& operator=(const DescriptorStream&) = delete;
+
+  std::size_t Read(void* buffer, std::size_t count) override {
+    for (;;) {
+      const ssize_t got = ::read(fd_, buffer, count);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) Fail("Cannot read file");
+    }
+  }
+  void Write(const void*, std::size_t) override {
+    throw EFileError("Cannot write file \"" + file_ + "\". It is open for reading");
+  }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    const int whence = origin == TSeekOrigin::Beginning ? SEEK_SET
+                       : origin == TSeekOrigin::Current ? SEEK_CUR
+                                                        : SEEK_END;
+    const off_t p = ::lseek(fd_, static_cast<off_t>(offset), whence);
+    if (p < 0) Fail("Cannot seek in file");
+    return static_cast<int64_t>(p);
+  }
+  int64_t Size() override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) Fail("Cannot read file");
+    return static_cast<int64_t>(st.st_size);
+  }
+  void SetSize(int64_t) override {
+    throw EFileError("Cannot write file \"" + file_ + "\". It is open for reading");
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& what) const {
+    throw EFileError(what + " \"" + file_ + "\". " + std::strerror(errno));
+  }
+  int fd_;
+  std::string file_;
+};
+
+}  // namespace
+
+std::unique_ptr<TStream> OpenSwfFile(const std::string& file) {
+  // O_NONBLOCK: opening a pipe must not wait for a writer.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw EFileError("Cannot open file \"" + file + "\". " + std::strerror(errno));
+  auto stream = std::make_unique<DescriptorStream>(fd, file);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0)
+    throw EFileError("Cannot open file \"" + file + "\". " + std::strerror(errno));
+  if (!S_ISREG(st.st_mode))
+    throw EFileError("Cannot open file \"" + file + "\": not a regular file");
+  return stream;
+}
+
+// ---------------------------------------------------------------- text
+
+namespace {
+
+const char* const Times = "\xC3\x97";     // multiplication sign
+const char* const Dash = "\xE2\x80\x93";  // en dash
+
+std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Printf(const char* format, ...) {
+  char buf[256];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(buf, sizeof buf, format, args);
+  va_end(args);
+  return n < 0 ? std::string() : std::string(buf, std::min<std::size_t>(n, sizeof buf - 1));
+}
+
+std::string TagText(const SwfTagLine& t) {
+  std::string line =
+      Printf("%8" PRId64 " %5u  %-20s %8" PRIu32, t.Offset, t.Code, t.Name.c_str(), t.Length);
+  if (!t.Fields.empty()) line += "  " + t.Fields;
+  return line;
+}
+
+const char* const TableHead = "  offset  code  name                   length  fields";
+
+// "2.5", "0.05", "3000": at most two decimals, no trailing zeros.
+std::string Number(double v) {
+  std::string s = Printf("%.2f", v);
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
+std::string RunningTime(const SwfSummary& s) {
+  if (s.FrameRate == 0) return "unknown (the frame rate is 0)";
+  const double seconds = s.FrameCount / (s.FrameRate / 256.0);
+  std::string text = Number(seconds) + (Number(seconds) == "1" ? " second" : " seconds");
+  if (seconds >= 59.995) {
+    const long long t = std::llround(seconds);
+    text += t >= 3600 ? Printf(" (%lld:%02lld:%02lld)", t / 3600, t / 60 % 60, t % 60)
+                      : Printf(" (%lld:%02lld)", t / 60, t % 60);
+  }
+  return text;
+}
+
+std::string ImagesText(const SwfSummary& s) {
+  const uint64_t all = static_cast<uint64_t>(s.JpegImages) + s.LosslessImages;
+  if (all == 0) return "none";
+  if (s.LosslessImages == 0) return std::to_string(s.JpegImages) + " JPEG";
+  if (s.JpegImages == 0) return std::to_string(s.LosslessImages) + " lossless";
+  return std::to_string(all) + " (" + std::to_string(s.JpegImages) + " JPEG, " +
+         std::to_string(s.LosslessImages) + " lossless)";
+}
+
+std::string SoundFormatName(uint8_t format) {
+  switch (format) {
+    case 0:
+      return "uncompressed";
+    case 1:
+      return "ADPCM";
+    case 2:
+      return "MP3";
+    case 3:
+      return "uncompressed little-endian";
+    case 4:
+    case 5:
+    case 6:
+      return "Nellymoser";
+    case 11:
+      return "Speex";
+    default:
+      return "format " + std::to_string(format);
+  }
+}
+
+std::string SoundText(const SwfSummary& s) {
+  static const char* const rates[4] = {"5512.5", "11025", "22050", "44100"};
+  std::string text;
+  if (s.StreamSound)
+    text = "stream, " + SoundFormatName(s.StreamFormat) + ", " + rates[s.StreamRateCode & 3] +
+           " Hz, " + (s.StreamStereo ? "stereo" : "mono");
+  if (s.EventSounds > 0) {
+    if (!text.empty()) text += "; ";
+    text += std::to_string(s.EventSounds) + (s.EventSounds == 1 ? " event sound" : " event sounds");
+  }
+  return text.empty() ? "none" : text;
+}
+
+std::vector<std::string> SummaryLines(const std::string& file, const SwfSummary& s) {
+  const TRect& stage = s.Stage;
+  return {
+      file,
+      "  signature    " + s.Signature,
+      Printf("  version      %u", s.Version),
+      Printf("  file length  %" PRIu32 " bytes", s.FileLength),
+      Printf("  stage        %g x %g pixels, (%d,%d)-(%d,%d) twips",
+             (static_cast<double>(stage.Right) - stage.Left) / 20.0,
+             (static_cast<double>(stage.Bottom) - stage.Top) / 20.0, stage.Left, stage.Top,
+             stage.Right, stage.Bottom),
+      Printf("  frame rate   %g frames per second", Fixed8ToFloat(s.FrameRate)),
+      Printf("  frames       %u", s.FrameCount),
+      "  running time " + RunningTime(s),
+      "  images       " + ImagesText(s),
+      "  sound        " + SoundText(s),
+  };
+}
+
+std::vector<std::string> NoteLines(const SwfSummary& s) {
+  std::vector<std::string> lines;
+  if (s.BytesAfterEnd > 0)
+    lines.push_back(Printf("%" PRId64 " bytes after the End tag", s.BytesAfterEnd));
+  if (s.FramesSeen != s.FrameCount)
+    lines.push_back(Printf("note: the header gives %u frames, the tags show %" PRIu32, s.FrameCount,
+                           s.FramesSeen));
+  return lines;
+}
+
+// Passes tag lines on, but each run of two or more frames that hold nothing
+// but a ShowFrame (or nothing but a SoundStreamBlock and a ShowFrame) goes
+// out as one line. A frame alone keeps its plain lines.
+class FrameRuns {
+ public:
+  explicit FrameRuns(const SwfLineSink& out) : out_(out) {}
+
+  void Add(const SwfTagLine& t) {
+    if (t.Code == tag::ShowFrame && t.Length == 0) {
+      const bool sound = hasBlock_;
+      if (count_ > 0 && sound == runSound_) {
+        ++count_;
+        last_ = t.Frame;
+      } else {
+        FlushRun();
+        runSound_ = sound;
+        count_ = 1;
+        first_ = last_ = t.Frame;
+        soundBytes_ = 0;
+        firstLines_.clear();
+        if (sound) firstLines_.push_back(TagText(block_));
+        firstLines_.push_back(TagText(t));
+        offset_ = sound ? block_.Offset : t.Offset;
+      }
+      if (sound) soundBytes_ += block_.Length;
+      hasBlock_ = false;
+      return;
+    }
+    if (t.Code == tag::SoundStreamBlock) {
+      if (hasBlock_) {  // two blocks in a row: the first is no part of a run
+        FlushRun();
+        FlushBlock();
+      }
+      block_ = t;
+      hasBlock_ = true;
+      return;
+    }
+    FlushRun();
+    FlushBlock();
+    out_(TagText(t));
+  }
+
+  void Finish() {
+    FlushRun();
+    FlushBlock();
+  }
+
+ private:
+  void FlushRun() {
+    if (count_ == 1) {
+      for (const std::string& line : firstLines_) out_(line);
+    } else if (count_ > 1) {
+      std::string line =
+          Printf("%8" PRId64 " %5u  ", offset_, runSound_ ? tag::SoundStreamBlock : tag::ShowFrame);
+      if (runSound_) line += "SoundStreamBlock + ";
+      line += std::string("ShowFrame ") + Times + " " + std::to_string(count_) + ", frames " +
+              std::to_string(first_) + Dash + std::to_string(last_);
+      if (runSound_) line += ", sound blocks of " + std::to_string(soundBytes_) + " bytes in all";
+      out_(line);
+    }
+    count_ = 0;
+  }
+  void FlushBlock() {
+    if (hasBlock_) out_(TagText(block_));
+    hasBlock_ = false;
+  }
+
+  const SwfLineSink& out_;
+  // The run of frames so far.
+  uint32_t count_ = 0;
+  bool runSound_ = false;
+  uint32_t first_ = 0, last_ = 0;
+  int64_t offset_ = 0;
+  uint64_t soundBytes_ = 0;
+  std::vector<std::string> firstLines_;
+  // A SoundStreamBlock waiting to see whether its frame ends next.
+  SwfTagLine block_;
+  bool hasBlock_ = false;
+};
+
+}  // namespace
+
+void WriteSwfListing(const std::function<std::unique_ptr<TStream>()>& open, const std::string& file,
+                     bool allTags, const SwfLineSink& out, std::size_t holdBytes) {
+  auto pass = [&](const SwfLineSink& sink) {
+    std::unique_ptr<TStream> in = open();
+    if (allTags) return InspectSwfStream(*in, file, [&](const SwfTagLine& t) { sink(TagText(t)); });
+    FrameRuns runs(sink);
+    const SwfSummary summary =
+        InspectSwfStream(*in, file, [&](const SwfTagLine& t) { runs.Add(t); });
+    runs.Finish();
+    return summary;
+  };
+
+  // The table is held until the summary is known, unless it grows too long;
+  // then the movie is read again to write it.
+  std::vector<std::string> held;
+  std::size_t heldBytes = 0;
+  bool tooLong = false;
+  const SwfSummary summary = pass([&](const std::string& line) {
+    if (tooLong) return;
+    heldBytes += line.size() + 1;
+    if (heldBytes > holdBytes) {
+      tooLong = true;
+      std::vector<std::string>().swap(held);
+      return;
+    }
+    held.push_back(line);
+  });
+
+  for (const std::string& line : SummaryLines(file, summary)) out(line);
+  out(TableHead);
+  if (tooLong) {
+    pass(out);
+  } else {
+    for (const std::string& line : held) out(line);
+  }
+  for (const std::string& line : NoteLines(summary)) out(line);
+}
+
+void WriteSwfListingFile(const std::string& file, bool allTags, const SwfLineSink& out) {
+  WriteSwfListing([&] { return OpenSwfFile(file); }, file, allTags, out);
+}

@@ -1,0 +1,165 @@
+#include "app/pixels/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+ShowRenderer::ShowRenderer(const ShowPlan& plan, int32_t width, int32_t height,
+                           PictureSource source)
+    : plan_(plan),
+      width_(std::max<int32_t>(1, width)),
+      height_(std::max<int32_t>(1, height)),
+      source_(std::move(source)) {
+  frame_.resize(static_cast<std::size_t>(width_) * height_ * 3);
+}
+
+const ShowRenderer::Picture& ShowRenderer::PictureOf(int32_t slide) {
+  auto it = pictures_.find(slide);
+  if (it != pictures_.end()) return it->second;
+  const PlanSlide& s = plan_.Slides[static_cast<std::size_t>(slide)];
+  // Scaled down once with a good filter to the largest size it is drawn at
+  // (zoomed in, at the end of its motion); the frames then only resample
+  // it near one to one.
+  const double kx = static_cast<double>(width_) / plan_.Options.StageWidth;
+  const double ky = static_cast<double>(height_) / plan_.Options.StageHeight;
+  const double zoom = plan_.Options.Motion ? ShowPlan::MotionZoom : 1.0;
+  const double f = s.Scale * std::max(kx, ky) * zoom;
+  const auto wanted = [f](int32_t n) {
+    return std::max<int32_t>(1, static_cast<int32_t>(std::ceil(n * f)));
+  };
+  RgbaImage decoded =
+      source_ ? source_(s)
+              : DecodeImagePixels(s.Image.Path, wanted(s.Image.Width), wanted(s.Image.Height));
+  Picture picture;
+  if (decoded.Width <= 0 || decoded.Height <= 0) {
+    decoded.Width = decoded.Height = 1;
+    decoded.Pixels.assign(4, 0);
+  }
+  // The decoded picture (decoded smaller, or of another size than the
+  // header said) stands for the whole image.
+  const int32_t pw = std::clamp<int32_t>(wanted(s.Image.Width), 1, decoded.Width);
+  const int32_t ph = std::clamp<int32_t>(wanted(s.Image.Height), 1, decoded.Height);
+  picture.ToImageX = static_cast<double>(s.Image.Width) / pw;
+  picture.ToImageY = static_cast<double>(s.Image.Height) / ph;
+  if (pw < decoded.Width || ph < decoded.Height)
+    picture.Pixels = ScalePixels(decoded, pw, ph);
+  else
+    picture.Pixels = std::move(decoded);
+  return pictures_.emplace(slide, std::move(picture)).first->second;
+}
+
+void ShowRenderer::Forget(int32_t beforeSlide) {
+  pictures_.erase(pictures_.begin(), pictures_.lower_bound(beforeSlide));
+}
+
+const std::vector<uint8_t>& ShowRenderer::Render(int32_t frame) {
+  const uint32_t bg = plan_.Options.Background;
+  const uint8_t r = static_cast<uint8_t>(bg >> 16), g = static_cast<uint8_t>(bg >> 8),
+                b = static_cast<uint8_t>(bg);
+  for (std::size_t i = 0; i < frame_.size(); i += 3) {
+    frame_[i] = r;
+    frame_[i + 1] = g;
+    frame_[i + 2] = b;
+  }
+  const PlanMatrix toOutput =
+      PlanMatrix::Scale(static_cast<double>(width_) / plan_.Options.StageWidth,
+                        static_cast<double>(height_) / plan_.Options.StageHeight);
+  for (const PlanLayer& layer : plan_.LayersAt(frame)) {
+    const Picture& picture = PictureOf(layer.Slide);
+    Draw(picture, toOutput * layer.Matrix * PlanMatrix::Scale(picture.ToImageX, picture.ToImageY),
+         layer.Alpha);
+  }
+  return frame_;
+}
+
+void ShowRenderer::Draw(const Picture& picture, const PlanMatrix& m, uint16_t alpha) {
+  const RgbaImage& src = picture.Pixels;
+  const double det = m.A * m.D - m.B * m.C;
+  if (det == 0 || alpha == 0) return;
+  // The inverse map, output pixel to picture pixel.
+  const double ia = m.D / det, ib = -m.B / det, ic = -m.C / det, id = m.A / det;
+  const double itx = -(ia * m.Tx + ic * m.Ty), ity = -(ib * m.Tx + id * m.Ty);
+
+  double minX = 1e18, minY = 1e18, maxX = -1e18, maxY = -1e18;
+  const double cx[4] = {0, static_cast<double>(src.Width), 0, static_cast<double>(src.Width)};
+  const double cy[4] = {0, 0, static_cast<double>(src.Height), static_cast<double>(src.Height)};
+  for (int k = 0; k < 4; ++k) {
+    const double x = m.MapX(cx[k], cy[k]), y = m.MapY(cx[k], cy[k]);
+    minX = std::min(minX, x), maxX = std::max(maxX, x);
+    minY = std::min(minY, y), maxY = std::max(maxY, y);
+  }
+  const int32_t x0 = std::max<int32_t>(0, static_cast<int32_t>(std::floor(minX)));
+  const int32_t x1 = std::min<int32_t>(width_, static_cast<int32_t>(std::ceil(maxX)));
+  const int32_t y0 = std::max<int32_t>(0, static_cast<int32_t>(std::floor(minY)));
+  const int32_t y1 = std::min<int32_t>(height_, static_cast<int32_t>(std::ceil(maxY)));
+  const int32_t w = src.Width, h = src.Height;
+  const uint64_t layerAlpha = alpha;  // 256 is full strength
+
+  // A picture position (in picture pixels) as the nearest pixel centres
+  // below and above it and the weight of the upper one in 1/256ths.
+  struct Tap {
+    int32_t Lo, Hi;
+    uint32_t Weight;
+  };
+  const auto tap = [](double p, int32_t n) {
+    const double s = p - 0.5;
+    const int32_t i = static_cast<int32_t>(std::floor(s));
+    return Tap{std::clamp(i, 0, n - 1), std::clamp(i + 1, 0, n - 1),
+               static_cast<uint32_t>((s - i) * 256 + 0.5)};
+  };
+  // Bilinear between the four nearest pixel centres, over what is there.
+  // The four weights add up to 65536, so a picture drawn one to one, or a
+  // plain colour, keeps its values exactly.
+  const auto blend = [&src, layerAlpha](uint8_t* out, const Tap& tx, const Tap& ty) {
+    const uint8_t* p00 = src.Row(ty.Lo) + tx.Lo * 4;
+    const uint8_t* p10 = src.Row(ty.Lo) + tx.Hi * 4;
+    const uint8_t* p01 = src.Row(ty.Hi) + tx.Lo * 4;
+    const uint8_t* p11 = src.Row(ty.Hi) + tx.Hi * 4;
+    const uint32_t fx = tx.Weight, fy = ty.Weight;
+    const uint32_t w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy,
+                   w11 = fx * fy;
+    const uint32_t alphaSum = p00[3] * w00 + p10[3] * w10 + p01[3] * w01 + p11[3] * w11;
+    // The pixel's opacity in 1/65536ths.
+    const auto a = static_cast<uint32_t>((alphaSum * layerAlpha + 255 * 128) / (255 * 256));
+    if (a == 0) return;
+    for (int c = 0; c < 3; ++c) {
+      const uint32_t v = p00[c] * w00 + p10[c] * w10 + p01[c] * w01 + p11[c] * w11;
+      out[c] = a >= 65536 ? static_cast<uint8_t>((v + 32768) >> 16)
+                          : static_cast<uint8_t>((uint64_t{out[c]} * (65536 - a) * 65536 +
+                                                  uint64_t{v} * a + (uint64_t{1} << 31)) >>
+                                                 32);
+    }
+  };
+
+  if (ib == 0 && ic == 0) {
+    // Scaled and moved, not turned: every row reads the same columns.
+    std::vector<Tap> columns(static_cast<std::size_t>(std::max(0, x1 - x0)));
+    std::vector<uint8_t> inside(columns.size());
+    for (int32_t x = x0; x < x1; ++x) {
+      const double px = ia * (x + 0.5) + itx;
+      inside[static_cast<std::size_t>(x - x0)] = px >= 0 && px < w;
+      if (px >= 0 && px < w) columns[static_cast<std::size_t>(x - x0)] = tap(px, w);
+    }
+    for (int32_t y = y0; y < y1; ++y) {
+      const double py = id * (y + 0.5) + ity;
+      if (py < 0 || py >= h) continue;
+      const Tap row = tap(py, h);
+      uint8_t* out = frame_.data() + (static_cast<std::size_t>(y) * width_ + x0) * 3;
+      for (std::size_t k = 0; k < columns.size(); ++k, out += 3)
+        if (inside[k]) blend(out, columns[k], row);
+    }
+    return;
+  }
+
+  for (int32_t y = y0; y < y1; ++y) {
+    uint8_t* out = frame_.data() + (static_cast<std::size_t>(y) * width_ + x0) * 3;
+    const double oy = y + 0.5;
+    for (int32_t x = x0; x < x1; ++x, out += 3) {
+      const double ox = x + 0.5;
+      const double px = ia * ox + ic * oy + itx;
+      const double py = ib * ox + id * oy + ity;
+      if (px < 0 || py < 0 || px >= w || py >= h) continue;
+      blend(out, tap(px, w), tap(py, h));
+    }
+  }
+}

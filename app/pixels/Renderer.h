@@ -1,0 +1,49 @@
+// Draws frames of a show's plan: what the movie shows at a frame (the
+// stage's background, each slide upright at its place, faded and moved as
+// the plan says) as RGB pixels. The video writer renders every frame with
+// it, the window's preview the first frame of a slide.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "app/pixels/Pixels.h"
+#include "app/show/Plan.h"
+
+class ShowRenderer {
+ public:
+  // Gives the decoded picture of a slide's image (in its stored
+  // orientation). The default decodes the file.
+  using PictureSource = std::function<RgbaImage(const PlanSlide& slide)>;
+
+  // The pictures are width x height pixels: the stage scaled to that size.
+  ShowRenderer(const ShowPlan& plan, int32_t width, int32_t height, PictureSource source = {});
+
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+
+  // The picture of a frame (0-based): 8-bit red, green, blue, rows top-down,
+  // Width() * 3 bytes a row. Valid until the next call.
+  const std::vector<uint8_t>& Render(int32_t frame);
+
+  // The slides before this one are not drawn again: their pictures go.
+  void Forget(int32_t beforeSlide);
+
+ private:
+  // A slide's picture scaled (with a good filter) to about the size it is
+  // drawn at, and the map from its pixels to the output's.
+  struct Picture {
+    RgbaImage Pixels;
+    double ToImageX = 1, ToImageY = 1;  // picture pixel to stored image pixel
+  };
+  const Picture& PictureOf(int32_t slide);
+  void Draw(const Picture& picture, const PlanMatrix& toOutput, uint16_t alpha);
+
+  const ShowPlan& plan_;
+  int32_t width_, height_;
+  PictureSource source_;
+  std::map<int32_t, Picture> pictures_;
+  std::vector<uint8_t> frame_;
+};

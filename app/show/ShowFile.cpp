@@ -1,0 +1,117 @@
+#include "app/show/ShowFile.h"
+
+#include "platform/FileNames.h"
+#include "platform/OutputFile.h"
+
+namespace {
+
+// The folder part of a file name with its slash ("" when there is none),
+// for names in the file to be read against.
+std::string FolderPrefix(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+std::string Trim(const std::string& s) {
+  const std::size_t a = s.find_first_not_of(" \t");
+  if (a == std::string::npos) return "";
+  const std::size_t b = s.find_last_not_of(" \t");
+  return s.substr(a, b - a + 1);
+}
+
+std::string Resolve(const std::string& path, const std::string& folder) {
+  if (path.empty() || path[0] == '/') return path;
+  return folder + path;
+}
+
+}  // namespace
+
+ShowDocument ParseShowText(const std::string& text, const std::string& name,
+                           const std::string& folder, int delaySeconds, bool expandFolders) {
+  ShowDocument show;
+  int delay = delaySeconds;
+  std::size_t start = 0;
+  for (int lineNo = 1; start < text.size(); ++lineNo) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string where = name + ":" + std::to_string(lineNo);
+    // A NUL would cut the path short without a word.
+    if (line.find('\0') != std::string::npos)
+      throw EShowOptionError(where + ": the line holds a NUL byte");
+    if (Trim(line).empty()) continue;
+
+    if (line[0] == '#') {
+      const std::string body = line.substr(1);
+      const std::size_t gap = body.find_first_of(" \t");
+      const std::string word = body.substr(0, gap);
+      const std::string value = gap == std::string::npos ? "" : Trim(body.substr(gap));
+      if (!FindShowOption(word)) continue;  // a comment
+      if (word == "delay") {
+        delay = ParseDelaySeconds(value, where);
+        continue;
+      }
+      // Checked now, so that the error names the line.
+      SlideShowSettings scratch;
+      ApplyShowOption(scratch, word, value, where);
+      const bool isFile = word == "output" || word == "music";
+      show.Directives.emplace_back(word, isFile ? Resolve(value, folder) : value);
+      continue;
+    }
+
+    int rowDelay = delay;
+    std::string path = line;
+    const std::size_t tab = line.find('\t');
+    if (tab != std::string::npos) {
+      rowDelay = ParseDelaySeconds(line.substr(0, tab), where);
+      path = line.substr(tab + 1);
+    }
+    if (path.empty()) throw EShowOptionError(where + ": the line has no file name");
+    path = Resolve(path, folder);
+    std::vector<std::string> files;
+    if (expandFolders && IsFolder(path)) {
+      CollectImageFiles(path, true, files);
+      if (files.empty()) show.EmptyFolders.push_back(path);
+    } else {
+      files.push_back(path);
+    }
+    for (const std::string& file : files) {
+      ImageRow row = ImageRow::FromPath(file);
+      row.DelayText = std::to_string(rowDelay);
+      show.Rows.push_back(std::move(row));
+    }
+  }
+  return show;
+}
+
+ShowDocument ReadShowFile(const std::string& path, int delaySeconds) {
+  TMemoryStream list;
+  list.LoadFromFile(path);
+  const std::string text(list.Bytes().begin(), list.Bytes().end());
+  return ParseShowText(text, path, FolderPrefix(path), delaySeconds);
+}
+
+void ApplyDirectives(const ShowDocument& show, SlideShowSettings& settings) {
+  for (const auto& [name, value] : show.Directives)
+    ApplyShowOption(settings, name, value, "directive #" + name);
+}
+
+std::string ShowFileText(const SlideShowSettings& settings, const std::vector<ImageRow>& rows,
+                         const std::string& folder) {
+  std::string text = "# Pelmora SlideShow Maker show\n";
+  for (const std::string& line : ShowOptionLines(settings, folder)) text += line + "\n";
+  for (const ImageRow& row : rows)
+    text += row.DelayText + "\t" + RelativeTo(row.FullPath(), folder) + "\n";
+  return text;
+}
+
+void SaveShowFile(const std::string& path, const SlideShowSettings& settings,
+                  const std::vector<ImageRow>& rows) {
+  std::string folder = FolderPrefix(path);
+  const std::string text = ShowFileText(settings, rows, folder);
+  TOutputFile out(path);
+  out.Stream().Write(text.data(), text.size());
+  out.Commit();
+}

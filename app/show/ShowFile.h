@@ -1,0 +1,49 @@
+// Show files: a list of images, one a line ("SECONDS<TAB>PATH" or "PATH"),
+// with the show's options as directives ("#center", "#size 1920x1080").
+// The command line reads them as @LIST inputs and the window opens and saves
+// them, so that `slideshow build @holiday.show` builds what the window shows.
+//
+// Lines beginning with '#' are comments, except those whose first word is an
+// option's long name: those are directives. Blank lines are skipped. Paths,
+// and the files named by #output and #music, are taken relative to the
+// show file's own folder. A folder's line adds its images.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/show/ImageRow.h"
+#include "app/show/Options.h"
+
+struct ShowDocument {
+  // The directives in file order: option name and value ("" for switches).
+  // "delay" is not among them: it only sets the delay of the lines after it.
+  std::vector<std::pair<std::string, std::string>> Directives;
+  std::vector<ImageRow> Rows;
+  // Folders that held no image (for warnings).
+  std::vector<std::string> EmptyFolders;
+};
+
+// Reads a show file. Rows without their own delay get delaySeconds (or the
+// last #delay before them). Throws EFileError when the file cannot be read
+// (not a regular file included) and EShowOptionError "FILE:LINE: ..." for a
+// line it does not understand (a bad delay or option, a NUL byte).
+ShowDocument ReadShowFile(const std::string& path, int delaySeconds = DefaultDelaySeconds);
+// The same for text already read; name and folder as for a file. Without
+// expandFolders a folder's line is one row like any path (for fuzzing).
+ShowDocument ParseShowText(const std::string& text, const std::string& name,
+                           const std::string& folder, int delaySeconds = DefaultDelaySeconds,
+                           bool expandFolders = true);
+
+// Applies a document's directives to settings (relative #output and #music
+// already made relative to the show's folder).
+void ApplyDirectives(const ShowDocument& show, SlideShowSettings& settings);
+
+// The text of a show file for settings and rows: the directives, then one
+// "SECONDS<TAB>PATH" line per row, paths relative to folder when inside it.
+std::string ShowFileText(const SlideShowSettings& settings, const std::vector<ImageRow>& rows,
+                         const std::string& folder);
+// Writes the text to path atomically (the old file stays whole on failure).
+void SaveShowFile(const std::string& path, const SlideShowSettings& settings,
+                  const std::vector<ImageRow>& rows);
