@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/FileHandle.h"
 #include "platform/OutputFile.h"
 
 namespace {
@@ -38,41 +39,6 @@ void ReadAt(int fd, uint8_t* buffer, std::size_t count, int64_t offset) {
 
 [[noreturn]] void CannotOpen(const std::string& fileName, int err) {
   throw EFileError("Cannot open file \"" + fileName + "\". " + std::strerror(err));
-}
-
-[[noreturn]] void NotRegular(const std::string& fileName) {
-  throw EFileError("Cannot open file \"" + fileName + "\": not a regular file");
-}
-
-// Opens an existing file for input. The open itself never waits (a FIFO
-// with no writer, a device), and anything but a regular file is refused
-// before a byte is read; the descriptor then blocks as usual.
-int OpenRegularFile(const std::string& fileName, int access) {
-  const int fd = open(fileName.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    // A folder, a socket, a device without its driver: say what it is.
-    const int err = errno;
-    struct stat st {};
-    if (stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) NotRegular(fileName);
-    CannotOpen(fileName, err);
-  }
-  struct stat st {};
-  if (fstat(fd, &st) != 0) {
-    const int err = errno;
-    close(fd);
-    CannotOpen(fileName, err);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    close(fd);
-    NotRegular(fileName);
-  }
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    const int err = errno;
-    close(fd);
-    CannotOpen(fileName, err);
-  }
-  return fd;
 }
 
 }  // namespace
@@ -211,7 +177,7 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName
     return;
   }
   const bool write = mode == TFileMode::OpenReadWrite;
-  const int fd = OpenRegularFile(fileName, write ? O_RDWR : O_RDONLY);
+  const int fd = OpenRegularFile(fileName, write).Release();
   file_ = fdopen(fd, write ? "r+b" : "rb");
   if (!file_) {
     const int err = errno;
