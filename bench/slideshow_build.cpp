@@ -79,10 +79,9 @@ Inputs& TheInputs() {
 
 void BuildShow(benchmark::State& state, const std::vector<std::string>& files, uintmax_t bytes) {
   std::vector<ImageRow> rows;
-  const std::string oneSecond = "1";
   for (const std::string& f : files) {
     rows.push_back(ImageRow::FromPath(f));
-    rows.back().DelayText = oneSecond;
+    rows.back().Delay = 1;
   }
   SlideShowSettings settings;
   settings.ResultFile = TheInputs().Dir / "show.swf";

@@ -90,7 +90,7 @@ struct Inputs {
                  static_cast<std::streamsize>(jpeg.size()));
       bytes += jpeg.size();
       ImageRow row = ImageRow::FromPath(name);
-      row.DelayText = std::to_string(kSecondsEach);
+      row.Delay = kSecondsEach;
       Rows.push_back(row);
     }
     std::fprintf(stderr, "inputs: %d JPEG files of %d x %d, %.0f KB each on average\n", kImages,

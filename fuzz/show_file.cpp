@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   try {
     const ShowDocument show = ParseShowText(text, "fuzz.show", "", DefaultDelaySeconds, false);
     for (const ImageRow& row : show.Rows) {
-      const int delay = std::atoi(row.DelayText.c_str());
+      const double delay = row.Delay;
       if (delay < MinDelaySeconds || delay > MaxDelaySeconds) std::abort();
       if (row.FullPath().empty()) std::abort();
     }

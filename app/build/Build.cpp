@@ -30,29 +30,6 @@ constexpr std::size_t MaxRows = 32767;
 // The SWF header's file length is 32 bits.
 constexpr uint64_t MaxFileLength = 0xFFFFFFFFull;
 
-// Decimal text to an integer: an optional sign and digits, nothing else.
-int32_t ToInteger(const std::string& text, const std::string& what) {
-  const std::string bad = what + ": '" + text + "' is not a valid integer value";
-  std::size_t i = 0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  if (i == text.size()) throw EFlashError(bad);
-  for (std::size_t k = i; k < text.size(); ++k)
-    if (text[k] < '0' || text[k] > '9') throw EFlashError(bad);
-  errno = 0;
-  const long long v = std::strtoll(text.c_str(), nullptr, 10);
-  if (errno == ERANGE || v < INT32_MIN || v > INT32_MAX) throw EFlashError(bad);
-  return static_cast<int32_t>(v);
-}
-
-int32_t StageSize(const std::string& text, const std::string& what) {
-  const int32_t v = ToInteger(text, what);
-  if (v < MinStageSize || v > MaxStageSize)
-    throw EFlashError(what + " " + std::to_string(v) + " is out of range (" +
-                      std::to_string(MinStageSize) + ".." + std::to_string(MaxStageSize) +
-                      " pixels)");
-  return v;
-}
-
 // Reports overall progress, only rising values.
 class ProgressReport {
  public:
@@ -85,11 +62,10 @@ std::vector<int32_t> RowFrames(const std::vector<ImageRow>& rows, int framesPerS
   frames.reserve(rows.size());
   int64_t total = 1;  // the extra frame at the end
   for (const ImageRow& row : rows) {
-    const int32_t delay = ToInteger(row.DelayText, "Delay of " + row.FullPath());
-    if (delay < 0)
-      throw EFlashError("Delay of " + row.FullPath() + ": " + std::to_string(delay) +
+    if (!(row.Delay >= 0))
+      throw EFlashError("Delay of " + row.FullPath() + ": " + DelayText(row.Delay) +
                         " seconds is negative");
-    frames.push_back(FramesForDelay(static_cast<float>(delay), framesPerSecond));
+    frames.push_back(FramesForDelay(row.Delay, framesPerSecond));
     total += frames.back();
   }
   if (total > MaxFrameCount)
@@ -168,18 +144,6 @@ void WriteSwf(const ShowPlan& plan, const SlideShowSettings& settings, ProgressR
 
 }  // namespace
 
-int32_t FramesForDelay(float delay, int framesPerSecond) {
-  // Halves to even, as the default rounding mode of the FPU does.
-  const double f = std::nearbyint(static_cast<double>(framesPerSecond) * delay);
-  // Counts beyond 32 bits saturate (a conversion would be undefined); the
-  // driver refuses anything above the file's 16-bit frame count anyway.
-  if (std::isnan(f)) return 1;
-  if (f >= static_cast<double>(INT32_MAX)) return INT32_MAX;
-  if (f <= static_cast<double>(INT32_MIN)) return INT32_MIN;
-  const int32_t frames = static_cast<int32_t>(f);
-  return frames == 0 ? 1 : frames;
-}
-
 std::string DurationText(double seconds) {
   const int64_t whole = static_cast<int64_t>(std::max(0.0, seconds));
   const int64_t h = whole / 3600, m = whole / 60 % 60, s = whole % 60;
@@ -202,24 +166,6 @@ std::string SizeText(uint64_t bytes) {
     std::snprintf(buf, sizeof buf, "%.2f GB", bytes / 1e9);
   }
   return buf;
-}
-
-PlanOptions PlanOptionsOf(const SlideShowSettings& settings) {
-  PlanOptions o;
-  o.StageWidth = StageSize(settings.WidthText, "Stage width");
-  o.StageHeight = StageSize(settings.HeightText, "Stage height");
-  if (settings.FramesPerSecond < 1 || settings.FramesPerSecond > 255)
-    throw EFlashError("Frame rate " + std::to_string(settings.FramesPerSecond) +
-                      " is out of range (1..255)");
-  o.FramesPerSecond = settings.FramesPerSecond;
-  o.Background = settings.Background & 0xFFFFFFu;
-  o.Center = settings.Center;
-  o.NoEnlarge = settings.NoEnlarge;
-  o.Resize = std::clamp(settings.Resize, 0, 2);
-  o.Loop = settings.Loop;
-  o.FadeSeconds = std::clamp(settings.FadeSeconds, 0.0, MaxFadeSeconds);
-  o.Motion = settings.Motion;
-  return o;
 }
 
 ShowPlan PlanSlideShow(const std::vector<ImageRow>& rows, const SlideShowSettings& settings,

@@ -47,17 +47,10 @@ struct BuildReport {
   std::vector<std::string> Skipped;  // images left out (SkipUnreadable)
 };
 
-// Number of frames for a delay in seconds: rate × delay rounded to nearest
-// (ties to even), at least 1.
-int32_t FramesForDelay(float delay, int framesPerSecond = 20);
-
 // "1 minute 12 seconds", "8 seconds", "2 hours 0 minutes 5 seconds".
 std::string DurationText(double seconds);
 // "8.4 MB", "912 KB", "120 bytes" (decimal units).
 std::string SizeText(uint64_t bytes);
-
-// The plan options of settings (stage and frame rate converted and checked).
-PlanOptions PlanOptionsOf(const SlideShowSettings& settings);
 
 // Measures the rows and lays out the show: sizes and orientations read from
 // the files' headers. Rows that cannot be measured are left out with a

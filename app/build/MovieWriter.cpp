@@ -54,7 +54,7 @@ void ShowSwfWriter::AddSlide(std::size_t i) {
   const std::size_t n = plan_.Slides.size();
   const PlanSlide& s = plan_.Slides[i];
   const int32_t spanStart = s.Start;
-  const int32_t spanEnd = i + 1 < n ? plan_.Slides[i + 1].Start : plan_.FrameCount;
+  const int32_t spanEnd = s.LastShown + 1;
   const uint16_t length = static_cast<uint16_t>(spanEnd - spanStart);
   const int32_t slide = static_cast<int32_t>(i);
 
@@ -73,7 +73,7 @@ void ShowSwfWriter::AddSlide(std::size_t i) {
   const std::size_t next = i + 1 < n ? i + 1 : 0;
   uint16_t fadeFrom = length;
   if (s.FadeOut > 0 && next != i) {
-    fadeFrom = static_cast<uint16_t>(length - s.FadeOut);
+    fadeFrom = static_cast<uint16_t>(s.FadeOutStart() - spanStart);
     std::vector<TPlacementLook> fading;
     for (int32_t f = spanStart + fadeFrom; f < spanEnd; ++f)
       fading.push_back(SlideLook(plan_, static_cast<int32_t>(next), f));

@@ -38,7 +38,7 @@ std::string LongName(const std::string& flag) {
 
 BuildOptions ParseBuildArgs(const std::vector<std::string>& args, bool& help) {
   BuildOptions o;
-  int delay = DefaultDelaySeconds;
+  double delay = DefaultDelaySeconds;
   bool optionsEnd = false;
   // Flags override the directives of list files, wherever they stand.
   std::vector<std::pair<std::string, std::string>> flags;

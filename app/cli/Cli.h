@@ -48,12 +48,12 @@ void CheckPlayerUrl(const std::string& playerUrl);
 void PublishShowPage(const std::string& swfFile, const std::string& playerUrl);
 
 // Whole seconds of a delay, or a usage error naming where the text came from.
-int ParseDelay(const std::string& text, const std::string& where);
+double ParseDelay(const std::string& text, const std::string& where);
 
 // Turns one INPUT of the build command into rows: an image file gives one
 // row, a folder the image files found under it (an unreadable folder or one
 // without images is an error naming it), "@LIST" the rows of a show file,
 // whose option directives are appended to directives. delaySeconds is the
 // delay of rows that do not give their own.
-void AppendInputRows(const std::string& input, int delaySeconds, std::vector<ImageRow>& rows,
+void AppendInputRows(const std::string& input, double delaySeconds, std::vector<ImageRow>& rows,
                      std::vector<std::pair<std::string, std::string>>& directives);

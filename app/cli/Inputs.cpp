@@ -22,18 +22,18 @@ void CheckFolder(const std::string& folder, const std::vector<std::string>& file
     throw EFlashError("No images (.jpg, .jpeg, .png, .gif, .bmp) in folder \"" + folder + "\"");
 }
 
-void AppendRows(const std::vector<std::string>& files, int delaySeconds,
+void AppendRows(const std::vector<std::string>& files, double delaySeconds,
                 std::vector<ImageRow>& rows) {
   for (const std::string& file : files) {
     ImageRow row = ImageRow::FromPath(file);
-    row.DelayText = std::to_string(delaySeconds);
+    row.Delay = delaySeconds;
     rows.push_back(std::move(row));
   }
 }
 
 }  // namespace
 
-int ParseDelay(const std::string& text, const std::string& where) {
+double ParseDelay(const std::string& text, const std::string& where) {
   try {
     return ParseDelaySeconds(text, where);
   } catch (const EShowOptionError& e) {
@@ -41,7 +41,7 @@ int ParseDelay(const std::string& text, const std::string& where) {
   }
 }
 
-void AppendInputRows(const std::string& input, int delaySeconds, std::vector<ImageRow>& rows,
+void AppendInputRows(const std::string& input, double delaySeconds, std::vector<ImageRow>& rows,
                      std::vector<std::pair<std::string, std::string>>& directives) {
   if (input.size() > 1 && input[0] == '@') {
     const std::string listFile = input.substr(1);

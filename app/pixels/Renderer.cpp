@@ -22,8 +22,7 @@ const ShowRenderer::Picture& ShowRenderer::PictureOf(int32_t slide) {
   // it near one to one.
   const double kx = static_cast<double>(width_) / plan_.Options.StageWidth;
   const double ky = static_cast<double>(height_) / plan_.Options.StageHeight;
-  const double zoom = plan_.Options.Motion ? ShowPlan::MotionZoom : 1.0;
-  const double f = s.Scale * std::max(kx, ky) * zoom;
+  const double f = s.LargestScale * std::max(kx, ky);
   const auto wanted = [f](int32_t n) {
     return std::max<int32_t>(1, static_cast<int32_t>(std::ceil(n * f)));
   };

@@ -12,25 +12,6 @@
 #include "platform/ImageMeta.h"
 #include "platform/Streams.h"
 
-namespace {
-
-// A delay text as the delay field takes it: a whole number within 1..10000;
-// text that is not a number reads as the lowest delay.
-int DelayFromText(const std::string& text) {
-  long long value = 0;
-  const char* first = text.data();
-  const char* last = first + text.size();
-  while (first < last && *first == ' ') ++first;
-  auto [end, error] = std::from_chars(first, last, value);
-  if (error == std::errc::result_out_of_range)
-    return (first < last && *first == '-') ? ImageListModel::MinDelay : ImageListModel::MaxDelay;
-  if (error != std::errc() || end == first) return ImageListModel::MinDelay;
-  return static_cast<int>(
-      std::clamp<long long>(value, ImageListModel::MinDelay, ImageListModel::MaxDelay));
-}
-
-}  // namespace
-
 void ImageListModel::SetRows(std::vector<ImageRow> rows) {
   FRows = std::move(rows);
   FSelected.clear();
@@ -96,24 +77,24 @@ ImageAddResult ImageListModel::AddFolder(const std::string& folder, int position
   return InsertFiles(position, found);
 }
 
-std::optional<int> ImageListModel::SelectedDelay() const {
+std::optional<double> ImageListModel::SelectedDelay() const {
   if (FSelected.empty()) return std::nullopt;
-  return DelayFromText(FRows[FSelected.front()].DelayText);
+  return FRows[FSelected.front()].Delay;
 }
 
 bool ImageListModel::ChangeDelay(const DelayQuestion& ask) {
-  std::optional<int> current = SelectedDelay();
+  std::optional<double> current = SelectedDelay();
   if (!current) return false;
   // The question may run a modal dialog; the rows are looked up again
   // afterwards.
   const std::vector<int> rows = FSelected;
-  std::optional<int> answer = ask(*current);
+  std::optional<double> answer = ask(*current);
   if (!answer) return false;
-  const std::string text = std::to_string(std::clamp(*answer, MinDelay, MaxDelay));
+  const double delay = std::clamp(*answer, MinDelaySeconds, MaxDelaySeconds);
   bool stored = false;
   for (int row : rows) {
     if (row < 0 || row >= Count()) continue;
-    FRows[row].DelayText = text;
+    FRows[row].Delay = delay;
     stored = true;
   }
   return stored;

@@ -24,9 +24,6 @@ struct ImageAddResult {
 
 class ImageListModel {
  public:
-  static constexpr int MinDelay = 1;
-  static constexpr int MaxDelay = 10000;
-
   const std::vector<ImageRow>& Rows() const { return FRows; }
   int Count() const { return static_cast<int>(FRows.size()); }
   // Replaces every row (as a show file gives them, duplicates kept); nothing
@@ -59,12 +56,12 @@ class ImageListModel {
 
   // The first selected row's delay as a whole number for the delay field
   // (1..10000), or nothing when no row is selected.
-  std::optional<int> SelectedDelay() const;
+  std::optional<double> SelectedDelay() const;
   // Asks for a new delay of the selected rows, starting from the first
   // one's; ask returns nothing when the user cancels. The answer is kept
   // within 1..10000 and stored as decimal text in every selected row.
   // Returns whether a delay was stored.
-  using DelayQuestion = std::function<std::optional<int>(int current)>;
+  using DelayQuestion = std::function<std::optional<double>(double current)>;
   bool ChangeDelay(const DelayQuestion& ask);
 
   // Removes the selected rows and selects the row that took the place of

@@ -4,14 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "app/show/Plan.h"
+
 struct ImageRow {
-  std::string FileName;         // the file's name without folder
-  std::string DelayText = "6";  // display time in whole seconds, decimal text
-  std::string Folder;           // the file's folder, ending with '/'
+  std::string FileName;                // the file's name without folder
+  double Delay = DefaultDelaySeconds;  // display time in seconds
+  std::string Folder;                  // the file's folder, ending with '/'
 
   std::string FullPath() const { return Folder + FileName; }
   // A new row for a full path: name and folder split at the last '/',
-  // delay "6". A bare name gets the current folder "./".
+  // delay 6 seconds. A bare name gets the current folder "./".
   static ImageRow FromPath(const std::string& path);
 };
 

@@ -75,12 +75,65 @@ const std::vector<StagePreset>& StagePresets() {
   return presets;
 }
 
-int ParseDelaySeconds(const std::string& text, const std::string& where) {
+double ParseDelaySeconds(const std::string& text, const std::string& where) {
   if (!AllDigits(text) || text.size() > 5 || std::atoi(text.c_str()) < MinDelaySeconds ||
       std::atoi(text.c_str()) > MaxDelaySeconds)
     throw EShowOptionError(where + ": invalid delay '" + text +
                            "' (whole seconds from 1 to 10000 expected)");
   return std::atoi(text.c_str());
+}
+
+std::string DelayText(double seconds) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.10g", seconds);
+  return buf;
+}
+
+namespace {
+
+// Decimal text to an integer: an optional sign and digits, nothing else.
+int32_t ToInteger(const std::string& text, const std::string& what) {
+  const std::string bad = what + ": '" + text + "' is not a valid integer value";
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  if (i == text.size()) throw EFlashError(bad);
+  for (std::size_t k = i; k < text.size(); ++k)
+    if (text[k] < '0' || text[k] > '9') throw EFlashError(bad);
+  errno = 0;
+  const long long v = std::strtoll(text.c_str(), nullptr, 10);
+  if (errno == ERANGE || v < INT32_MIN || v > INT32_MAX) throw EFlashError(bad);
+  return static_cast<int32_t>(v);
+}
+
+int32_t StageSize(const std::string& text, const std::string& what) {
+  const int32_t v = ToInteger(text, what);
+  if (v < MinStageSize || v > MaxStageSize)
+    throw EFlashError(what + " " + std::to_string(v) + " is out of range (" +
+                      std::to_string(MinStageSize) + ".." + std::to_string(MaxStageSize) +
+                      " pixels)");
+  return v;
+}
+
+}  // namespace
+
+PlanOptions PlanOptionsOf(const SlideShowSettings& settings) {
+  PlanOptions o;
+  o.StageWidth = StageSize(settings.WidthText, "Stage width");
+  o.StageHeight = StageSize(settings.HeightText, "Stage height");
+  if (settings.FramesPerSecond < MinFramesPerSecond ||
+      settings.FramesPerSecond > MaxFramesPerSecond)
+    throw EFlashError("Frame rate " + std::to_string(settings.FramesPerSecond) +
+                      " is out of range (" + std::to_string(MinFramesPerSecond) + ".." +
+                      std::to_string(MaxFramesPerSecond) + ")");
+  o.FramesPerSecond = settings.FramesPerSecond;
+  o.Background = settings.Background & 0xFFFFFFu;
+  o.Center = settings.Center;
+  o.NoEnlarge = settings.NoEnlarge;
+  o.Resize = std::clamp(settings.Resize, 0, 2);
+  o.Loop = settings.Loop;
+  o.FadeSeconds = std::clamp(settings.FadeSeconds, 0.0, MaxFadeSeconds);
+  o.Motion = settings.Motion;
+  return o;
 }
 
 void ParseStageSize(const std::string& text, SlideShowSettings& settings,
@@ -123,7 +176,7 @@ std::string ColourText(uint32_t rgb) {
 }
 
 void ApplyShowOption(SlideShowSettings& s, const std::string& name, const std::string& value,
-                     const std::string& where, int* delay) {
+                     const std::string& where, double* delay) {
   const ShowOptionInfo* info = FindShowOption(name);
   if (!info) throw EShowOptionError(where + ": unknown option '" + name + "'");
   if (info->Kind == ShowOptionKind::Switch && !value.empty())
@@ -133,7 +186,7 @@ void ApplyShowOption(SlideShowSettings& s, const std::string& name, const std::s
   if (name == "size") {
     ParseStageSize(value, s, where);
   } else if (name == "delay") {
-    const int d = ParseDelaySeconds(value, where);
+    const double d = ParseDelaySeconds(value, where);
     if (delay) *delay = d;
   } else if (name == "output") {
     s.ResultFile = value;
@@ -163,7 +216,8 @@ void ApplyShowOption(SlideShowSettings& s, const std::string& name, const std::s
   } else if (name == "motion") {
     s.Motion = true;
   } else if (name == "fps") {
-    s.FramesPerSecond = ParseWhole(value, 1, 120, where, "frame rate");
+    s.FramesPerSecond =
+        ParseWhole(value, MinFramesPerSecond, MaxFramesPerSecond, where, "frame rate");
   }
 }
 

@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "app/show/Plan.h"
 #include "platform/Streams.h"
 
 struct SlideShowSettings {
   std::string WidthText = "1024";  // stage width in pixels, decimal text
   std::string HeightText = "768";  // stage height in pixels, decimal text
   std::string ResultFile = "SlideShow.swf";
-  int FramesPerSecond = 20;
+  int FramesPerSecond = DefaultFramesPerSecond;
   std::string MusicFile;  // played along, looping; empty for none
 
   uint32_t Background = 0x000000;  // stage colour, 0xRRGGBB
@@ -38,14 +39,6 @@ class EShowOptionError : public EFlashError {
   using EFlashError::EFlashError;
 };
 
-// The limits of the options.
-constexpr int MinStageSize = 32;
-constexpr int MaxStageSize = 10000;
-constexpr int MinDelaySeconds = 1;
-constexpr int MaxDelaySeconds = 10000;
-constexpr int DefaultDelaySeconds = 6;
-constexpr double MaxFadeSeconds = 60;
-
 // How an option takes its value.
 enum class ShowOptionKind { Switch, Value, OptionalValue };
 
@@ -65,10 +58,17 @@ const ShowOptionInfo* FindShowOption(const std::string& name);
 // receives "delay" (the display time of the rows that follow). where starts
 // the message of an EShowOptionError ("show.list:3", "option --fade").
 void ApplyShowOption(SlideShowSettings& settings, const std::string& name, const std::string& value,
-                     const std::string& where, int* delay = nullptr);
+                     const std::string& where, double* delay = nullptr);
 
-// Whole seconds of a delay, 1..10000, or an EShowOptionError naming where.
-int ParseDelaySeconds(const std::string& text, const std::string& where);
+// A delay in seconds (whole seconds, MinDelaySeconds..MaxDelaySeconds), or
+// an EShowOptionError naming where.
+double ParseDelaySeconds(const std::string& text, const std::string& where);
+// A delay as show files and the window write it: "6", "2.5".
+std::string DelayText(double seconds);
+
+// The plan options of settings: the stage's texts converted and every value
+// checked against the show's limits (EFlashError naming the value).
+PlanOptions PlanOptionsOf(const SlideShowSettings& settings);
 // "1024x768" or a preset (hd, fullhd, 4k, xga) into the two texts.
 void ParseStageSize(const std::string& text, SlideShowSettings& settings, const std::string& where);
 // The named stage sizes.

@@ -51,6 +51,38 @@ float FitScale(const PlanOptions& options, int32_t uprightWidth, int32_t upright
   return static_cast<float>(s);
 }
 
+int32_t FramesForDelay(double delay, int framesPerSecond) {
+  // In single precision, as display times always were; halves to even, as
+  // the default rounding mode of the FPU does.
+  const float seconds = static_cast<float>(delay);
+  const double f = std::nearbyint(static_cast<double>(framesPerSecond) * seconds);
+  // Counts beyond 32 bits saturate (a conversion would be undefined); the
+  // movie writer refuses anything above the file's 16-bit frame count anyway.
+  if (std::isnan(f)) return 1;
+  if (f >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+  if (f <= static_cast<double>(INT32_MIN)) return INT32_MIN;
+  const int32_t frames = static_cast<int32_t>(f);
+  return frames == 0 ? 1 : frames;
+}
+
+std::vector<int32_t> SlideFrames(const std::vector<double>& delays, int framesPerSecond) {
+  std::vector<int32_t> frames;
+  frames.reserve(delays.size());
+  for (double d : delays) frames.push_back(FramesForDelay(d, framesPerSecond));
+  return frames;
+}
+
+int64_t MovieFrames(const std::vector<int32_t>& slideFrames) {
+  int64_t total = 1;
+  for (int32_t f : slideFrames) total += std::max<int32_t>(f, 1);
+  return total;
+}
+
+double RunningSeconds(const std::vector<double>& delays, int framesPerSecond) {
+  return static_cast<double>(MovieFrames(SlideFrames(delays, framesPerSecond))) /
+         std::max(framesPerSecond, 1);
+}
+
 namespace {
 
 // Frames of a fade of the given length between slides held for a and b
@@ -123,10 +155,11 @@ ShowPlan MakeShowPlan(const PlanOptions& options, const std::vector<PlanImage>& 
         break;
     }
 
+    slide.LargestScale = s * (options.Motion ? ShowPlan::MotionZoom : 1.0);
     slide.BitmapWidth = image.Width;
     slide.BitmapHeight = image.Height;
     if (options.Resize > 0) {
-      const double r = s * options.Resize * (options.Motion ? ShowPlan::MotionZoom : 1.0);
+      const double r = slide.LargestScale * options.Resize;
       if (r < 1) {
         slide.BitmapWidth =
             std::max<int32_t>(1, static_cast<int32_t>(std::lround(image.Width * r)));
@@ -189,7 +222,7 @@ uint16_t ShowPlan::AlphaAt(int32_t slide, int32_t frame) const {
   const PlanSlide& p = Slides[static_cast<std::size_t>(prev)];
   const int32_t fade = p.FadeOut;
   if (fade <= 0 || prev == slide) return 256;
-  const int32_t fadeStart = p.LastShown + 1 - fade;
+  const int32_t fadeStart = p.FadeOutStart();
   if (frame < fadeStart || frame > p.LastShown) return 256;
   const int32_t k = frame - fadeStart + 1;
   return static_cast<uint16_t>(std::lround(256.0 * k / (fade + 1)));
@@ -201,7 +234,7 @@ std::vector<PlanLayer> ShowPlan::LayersAt(int32_t frame) const {
   const int32_t i = SlideAt(frame);
   const PlanSlide& s = Slides[static_cast<std::size_t>(i)];
   layers.push_back({i, MatrixAt(i, frame), 256});
-  if (s.FadeOut > 0 && frame > s.LastShown - s.FadeOut) {
+  if (s.FadeOut > 0 && frame >= s.FadeOutStart()) {
     const int32_t next = i + 1 < static_cast<int32_t>(Slides.size()) ? i + 1 : 0;
     layers.push_back({next, MatrixAt(next, frame), AlphaAt(next, frame)});
   }

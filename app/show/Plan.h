@@ -30,6 +30,30 @@ PlanMatrix OrientationMatrix(int orientation, double w, double h);
 // upright width is the stored height.
 bool OrientationSwapsSides(int orientation);
 
+// The limits of a show, each said once: the options, the show files, the
+// command line and the window all check against these.
+constexpr int MinStageSize = 32;  // pixels, either side
+constexpr int MaxStageSize = 10000;
+constexpr double MinDelaySeconds = 1;
+constexpr double MaxDelaySeconds = 10000;
+constexpr double DefaultDelaySeconds = 6;
+constexpr double MaxFadeSeconds = 60;
+constexpr int MinFramesPerSecond = 1;
+constexpr int MaxFramesPerSecond = 120;
+constexpr int DefaultFramesPerSecond = 20;
+
+// Number of frames for a delay in seconds: rate x delay rounded to nearest
+// (ties to even) in single precision, at least 1.
+int32_t FramesForDelay(double delay, int framesPerSecond = DefaultFramesPerSecond);
+// The frames of each slide for display times in seconds.
+std::vector<int32_t> SlideFrames(const std::vector<double>& delays, int framesPerSecond);
+// Frames of a movie whose slides are held for these frames: their sum and one
+// more at the end, in which the last slide stays.
+int64_t MovieFrames(const std::vector<int32_t>& slideFrames);
+// The running time of a show of these display times, in seconds: what the
+// plan of those slides says, without having to read the images.
+double RunningSeconds(const std::vector<double>& delays, int framesPerSecond);
+
 // What the plan needs to know of an image: its file and its stored pixel
 // size and orientation.
 struct PlanImage {
@@ -43,7 +67,7 @@ struct PlanImage {
 struct PlanOptions {
   int32_t StageWidth = 1024;  // pixels
   int32_t StageHeight = 768;
-  int FramesPerSecond = 20;
+  int FramesPerSecond = DefaultFramesPerSecond;
   uint32_t Background = 0x000000;  // 0xRRGGBB
   bool Center = false;
   bool NoEnlarge = false;
@@ -74,6 +98,11 @@ struct PlanSlide {
   // The first and the last frame the slide is seen in.
   int32_t FirstShown() const { return Start - FadeIn; }
   int32_t LastShown = 0;
+  // The first frame of the fade in over the slide before (the slide's first
+  // shown frame); the first frame of the fade out into the next slide (past
+  // LastShown when there is none).
+  int32_t FadeInStart() const { return Start - FadeIn; }
+  int32_t FadeOutStart() const { return LastShown + 1 - FadeOut; }
 
   // The fit scale of the upright image.
   float Scale = 1;
@@ -81,6 +110,9 @@ struct PlanSlide {
   PlanMatrix Place;
   // Zoom centre of the slow motion, in stage pixels.
   double AnchorX = 0, AnchorY = 0;
+  // The largest scale from stored image pixels to stage pixels the slide is
+  // drawn at: its fit scale, zoomed in at the end of its motion.
+  double LargestScale = 1;
 };
 
 // One picture seen in a frame, bottom first.

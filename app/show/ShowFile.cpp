@@ -27,9 +27,9 @@ std::string Resolve(const std::string& path, const std::string& folder) {
 }  // namespace
 
 ShowDocument ParseShowText(const std::string& text, const std::string& name,
-                           const std::string& folder, int delaySeconds, bool expandFolders) {
+                           const std::string& folder, double delaySeconds, bool expandFolders) {
   ShowDocument show;
-  int delay = delaySeconds;
+  double delay = delaySeconds;
   std::size_t start = 0;
   for (int lineNo = 1; start < text.size(); ++lineNo) {
     std::size_t end = text.find('\n', start);
@@ -61,7 +61,7 @@ ShowDocument ParseShowText(const std::string& text, const std::string& name,
       continue;
     }
 
-    int rowDelay = delay;
+    double rowDelay = delay;
     std::string path = line;
     const std::size_t tab = line.find('\t');
     if (tab != std::string::npos) {
@@ -79,14 +79,14 @@ ShowDocument ParseShowText(const std::string& text, const std::string& name,
     }
     for (const std::string& file : files) {
       ImageRow row = ImageRow::FromPath(file);
-      row.DelayText = std::to_string(rowDelay);
+      row.Delay = rowDelay;
       show.Rows.push_back(std::move(row));
     }
   }
   return show;
 }
 
-ShowDocument ReadShowFile(const std::string& path, int delaySeconds) {
+ShowDocument ReadShowFile(const std::string& path, double delaySeconds) {
   TMemoryStream list;
   list.LoadFromFile(path);
   const std::string text(list.Bytes().begin(), list.Bytes().end());
@@ -103,7 +103,7 @@ std::string ShowFileText(const SlideShowSettings& settings, const std::vector<Im
   std::string text = "# Pelmora SlideShow Maker show\n";
   for (const std::string& line : ShowOptionLines(settings, folder)) text += line + "\n";
   for (const ImageRow& row : rows)
-    text += row.DelayText + "\t" + RelativeTo(row.FullPath(), folder) + "\n";
+    text += DelayText(row.Delay) + "\t" + RelativeTo(row.FullPath(), folder) + "\n";
   return text;
 }
 

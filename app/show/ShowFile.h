@@ -29,11 +29,11 @@ struct ShowDocument {
 // last #delay before them). Throws EFileError when the file cannot be read
 // (not a regular file included) and EShowOptionError "FILE:LINE: ..." for a
 // line it does not understand (a bad delay or option, a NUL byte).
-ShowDocument ReadShowFile(const std::string& path, int delaySeconds = DefaultDelaySeconds);
+ShowDocument ReadShowFile(const std::string& path, double delaySeconds = DefaultDelaySeconds);
 // The same for text already read; name and folder as for a file. Without
 // expandFolders a folder's line is one row like any path (for fuzzing).
 ShowDocument ParseShowText(const std::string& text, const std::string& name,
-                           const std::string& folder, int delaySeconds = DefaultDelaySeconds,
+                           const std::string& folder, double delaySeconds = DefaultDelaySeconds,
                            bool expandFolders = true);
 
 // Applies a document's directives to settings (relative #output and #music

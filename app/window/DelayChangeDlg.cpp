@@ -20,7 +20,7 @@ TFormChangeDelay::TFormChangeDelay(QWidget* parent)
 
   Edit_Delay = new QSpinBox(this);
   Edit_Delay->setObjectName(QStringLiteral("Edit_Delay"));
-  Edit_Delay->setRange(ImageListModel::MinDelay, ImageListModel::MaxDelay);
+  Edit_Delay->setRange(static_cast<int>(MinDelaySeconds), static_cast<int>(MaxDelaySeconds));
   Edit_Delay->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
   Label_Delay->setBuddy(Edit_Delay);
 

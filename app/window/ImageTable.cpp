@@ -110,7 +110,7 @@ QVariant TImageTable::data(const QModelIndex& index, int role) const {
       break;
     case DelayColumn:
       if (role == Qt::DisplayRole)
-        return QString::fromStdString(row.DelayText) + QStringLiteral(" s");
+        return QString::fromStdString(DelayText(row.Delay)) + QStringLiteral(" s");
       if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
       break;

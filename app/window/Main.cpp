@@ -138,14 +138,12 @@ QIcon ColourSwatch(uint32_t rgb, int side) {
   return QIcon(swatch);
 }
 
-// Seconds of a show of these rows: every row's frames and the one extra
-// frame at the end.
+// Seconds of a show of these rows, as its plan will have them.
 double ShowSeconds(const std::vector<ImageRow>& rows, int framesPerSecond) {
-  if (framesPerSecond < 1) framesPerSecond = 20;
-  int64_t frames = 1;
-  for (const ImageRow& row : rows)
-    frames += FramesForDelay(static_cast<float>(std::atoi(row.DelayText.c_str())), framesPerSecond);
-  return static_cast<double>(frames) / framesPerSecond;
+  std::vector<double> delays;
+  delays.reserve(rows.size());
+  for (const ImageRow& row : rows) delays.push_back(row.Delay);
+  return RunningSeconds(delays, framesPerSecond);
 }
 
 QString Plural(int n, const char* one, const char* many) {
@@ -669,8 +667,8 @@ void TFormMain::UpdatePreview() {
       path = image.FullPath();
       if (facts) caption += QStringLiteral(", %1 \u00d7 %2").arg(facts->Width).arg(facts->Height);
     }
-    caption +=
-        QStringLiteral(", ") + QString::fromStdString(image.DelayText) + QStringLiteral(" s");
+    caption += QStringLiteral(", ") + QString::fromStdString(DelayText(image.Delay)) +
+               QStringLiteral(" s");
   }
   Label_Preview->setText(caption);
   // Drawn again only when something it shows has changed.
@@ -757,8 +755,8 @@ void TFormMain::Button_AddFolderClick() {
 
 void TFormMain::Button_ChangeClick() {
   if (!FChangeDelay || FImages.SelectedRows().empty()) return;
-  FTable->ChangeDelay([this](int current) -> std::optional<int> {
-    FChangeDelay->Edit_Delay->setValue(current);
+  FTable->ChangeDelay([this](double current) -> std::optional<double> {
+    FChangeDelay->Edit_Delay->setValue(static_cast<int>(current));
     FChangeDelay->SetRowCount(static_cast<int>(FImages.SelectedRows().size()));
     FChangeDelay->CentreOn(this);
     if (!FDialogs.RunDelayDialog(*FChangeDelay)) return std::nullopt;

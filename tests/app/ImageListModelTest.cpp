@@ -144,14 +144,14 @@ TEST(ImageList, NewRowsGetSixSecondsAndTheirFolder) {
   ImageListModel model;
   model.AddFiles({"/pictures/holiday/beach.jpg", "/tmp/x.png"});
   model.Select(1);
-  model.ChangeDelay([](int) { return 9; });
+  model.ChangeDelay([](double) { return 9; });
   model.AddFiles({"/pictures/holiday/sea.jpg"});
   ASSERT_EQ(model.Count(), 3);
   EXPECT_EQ(model.Rows()[0].FileName, "beach.jpg");
   EXPECT_EQ(model.Rows()[0].Folder, "/pictures/holiday/");
-  EXPECT_EQ(model.Rows()[0].DelayText, "6");
-  EXPECT_EQ(model.Rows()[1].DelayText, "9");
-  EXPECT_EQ(model.Rows()[2].DelayText, "6");
+  EXPECT_EQ(model.Rows()[0].Delay, 6);
+  EXPECT_EQ(model.Rows()[1].Delay, 9);
+  EXPECT_EQ(model.Rows()[2].Delay, 6);
   EXPECT_EQ(model.Rows()[2].FullPath(), "/pictures/holiday/sea.jpg");
   EXPECT_EQ(model.Selected(), 1);
 }
@@ -217,20 +217,20 @@ TEST(ImageList, SetSelectionTakesRowsInListOrderOnce) {
 TEST(ImageList, ChangeDelaySetsEverySelectedRow) {
   ImageListModel model = ListOf({"a", "b", "c", "d"}, std::vector<int>{1, 3});
   model.SetSelection({0});
-  model.ChangeDelay([](int) { return 4; });
+  model.ChangeDelay([](double) { return 4; });
   model.SetSelection({1, 3});
   int offered = 0;
-  EXPECT_TRUE(model.ChangeDelay([&](int current) {
+  EXPECT_TRUE(model.ChangeDelay([&](double current) {
     offered = current;
     return 12;
   }));
   EXPECT_EQ(offered, 6);
-  std::vector<std::string> delays;
-  for (const ImageRow& row : model.Rows()) delays.push_back(row.DelayText);
-  EXPECT_EQ(delays, (std::vector<std::string>{"4", "12", "6", "12"}));
+  std::vector<double> delays;
+  for (const ImageRow& row : model.Rows()) delays.push_back(row.Delay);
+  EXPECT_EQ(delays, (std::vector<double>{4, 12, 6, 12}));
   // The first selected row's delay is offered.
   model.SetSelection({0, 1});
-  model.ChangeDelay([&](int current) -> std::optional<int> {
+  model.ChangeDelay([&](double current) -> std::optional<double> {
     offered = current;
     return std::nullopt;
   });
@@ -286,29 +286,29 @@ TEST(ImageList, SortByDateTakenThenModificationTime) {
 TEST(ImageList, ChangeDelayStoresTheAnswerAndCancelKeepsTheOldText) {
   ImageListModel model = ListOf({"a", "b"}, 1);
   int offered = 0;
-  EXPECT_TRUE(model.ChangeDelay([&](int current) {
+  EXPECT_TRUE(model.ChangeDelay([&](double current) {
     offered = current;
     return 10;
   }));
   EXPECT_EQ(offered, 6);
-  EXPECT_EQ(model.Rows()[1].DelayText, "10");
-  EXPECT_EQ(model.Rows()[0].DelayText, "6");
+  EXPECT_EQ(model.Rows()[1].Delay, 10);
+  EXPECT_EQ(model.Rows()[0].Delay, 6);
 
-  EXPECT_FALSE(model.ChangeDelay([&](int current) -> std::optional<int> {
+  EXPECT_FALSE(model.ChangeDelay([&](double current) -> std::optional<double> {
     offered = current;
     return std::nullopt;
   }));
   EXPECT_EQ(offered, 10);
-  EXPECT_EQ(model.Rows()[1].DelayText, "10");
+  EXPECT_EQ(model.Rows()[1].Delay, 10);
   EXPECT_EQ(model.Selected(), 1);
 }
 
 TEST(ImageList, ChangeDelayKeepsTheDelayFieldsRange) {
   ImageListModel model = ListOf({"a"}, 0);
-  model.ChangeDelay([](int) { return 0; });
-  EXPECT_EQ(model.Rows()[0].DelayText, "1");
-  model.ChangeDelay([](int) { return 20000; });
-  EXPECT_EQ(model.Rows()[0].DelayText, "10000");
+  model.ChangeDelay([](double) { return 0; });
+  EXPECT_EQ(model.Rows()[0].Delay, 1);
+  model.ChangeDelay([](double) { return 20000; });
+  EXPECT_EQ(model.Rows()[0].Delay, 10000);
 }
 
 TEST(ImageList, ChangeDelayWithoutSelectionAsksNothing) {
@@ -319,7 +319,7 @@ TEST(ImageList, ChangeDelayWithoutSelectionAsksNothing) {
     return 3;
   }));
   EXPECT_FALSE(asked);
-  EXPECT_EQ(model.Rows()[0].DelayText, "6");
+  EXPECT_EQ(model.Rows()[0].Delay, 6);
 }
 
 TEST(ImageList, SelectOutsideTheListClearsTheSelection) {
@@ -348,7 +348,7 @@ TEST(ImageList, AddFolderTakesImagesThenSubfoldersAndSkipsOtherNames) {
   // case), then the subfolder's; hidden folders are not entered.
   EXPECT_EQ(names, (std::vector<std::string>{"a.jpg", "b.JPG", "c.jpeg", "e.gif"}));
   EXPECT_EQ(model.Rows()[3].Folder, (base / "sub").string() + "/");
-  EXPECT_EQ(model.Rows()[3].DelayText, "6");
+  EXPECT_EQ(model.Rows()[3].Delay, 6);
   EXPECT_EQ(model.Selected(), -1);
   // A folder added again adds nothing; at a position, its files stand there.
   ImageAddResult again = model.AddFolder(base.string());

@@ -27,7 +27,7 @@ TEST(ImageRow, FromPathSplitsFolderAndName) {
     const ImageRow row = ImageRow::FromPath(c.path);
     EXPECT_EQ(row.Folder, c.folder);
     EXPECT_EQ(row.FileName, c.name);
-    EXPECT_EQ(row.DelayText, "6");
+    EXPECT_EQ(row.Delay, 6);
   }
   EXPECT_EQ(ImageRow::FromPath("/x/y.gif").FullPath(), "/x/y.gif");
 }

@@ -19,7 +19,7 @@ namespace {
 
 ImageRow Row(const std::string& path, const std::string& delay = "1") {
   ImageRow row = ImageRow::FromPath(path);
-  row.DelayText = delay;
+  row.Delay = std::stod(delay);
   return row;
 }
 

@@ -93,7 +93,7 @@ std::vector<int16_t> ReadS16(const std::string& name) {
 void BuildShow(const ScratchFolder& dir, const std::string& music, const std::string& result) {
   WriteBmp(dir / "p.bmp", 16, 12);
   ImageRow row = ImageRow::FromPath(dir / "p.bmp");
-  row.DelayText = "1";
+  row.Delay = 1;
   SlideShowSettings s;
   s.ResultFile = result;
   s.MusicFile = music;

@@ -144,7 +144,7 @@ double Rms(const std::vector<float>& s, std::size_t from, std::size_t to) {
 
 ImageRow Row(const std::string& path, const std::string& delay) {
   ImageRow row = ImageRow::FromPath(path);
-  row.DelayText = delay;
+  row.Delay = std::stod(delay);
   return row;
 }
 

@@ -50,7 +50,7 @@ int CountOf(const std::vector<Tag>& tags, uint16_t code) {
 
 ImageRow Row(const std::string& path, const std::string& delay) {
   ImageRow row = ImageRow::FromPath(path);
-  row.DelayText = delay;
+  row.Delay = std::stod(delay);
   return row;
 }
 

@@ -116,7 +116,7 @@ class ShowFileTest : public WindowTest {
     QCOMPARE(form->Images().Count(), 3);
     for (std::size_t i = 0; i < rows.size(); ++i) {
       QCOMPARE(form->Images().Rows()[i].FullPath(), rows[i].FullPath());
-      QCOMPARE(form->Images().Rows()[i].DelayText, rows[i].DelayText);
+      QCOMPARE(form->Images().Rows()[i].Delay, rows[i].Delay);
     }
     QCOMPARE(form->RecentShows(), QStringList({InDir("holiday.show")}));
 #endif
