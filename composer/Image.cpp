@@ -23,20 +23,6 @@ std::string UpperExt(const std::string& fileName) {
   return ext;
 }
 
-// The kind of image the file's first bytes show; file errors are left to
-// the loader that opens the file next.
-TImageFileKind FileKind(const std::string& fileName) {
-  uint8_t head[16];
-  std::size_t n = 0;
-  try {
-    TFileStream file(fileName, TFileMode::OpenRead);
-    n = file.Read(head, sizeof head);
-  } catch (const EFileError&) {
-    return TImageFileKind::Unknown;
-  }
-  return DetectImageKind(head, n);
-}
-
 // Copies every byte of source from its start into the tag body.
 void CopyStreamInto(TStream& source, TBitsEngine& be) {
   std::vector<uint8_t> buffer(65536);
@@ -260,8 +246,9 @@ void TFlashImage::LoadFromFile(const std::string& fileName) {
   HasAlpha = false;
   // A file whose name says JPEG or BMP but whose bytes are another image
   // (a renamed PNG, say) goes to the loader that recognises its content.
-  const TImageFileKind kind =
-      ext == "JPG" || ext == "JPEG" || ext == "BMP" ? FileKind(fileName) : TImageFileKind::Unknown;
+  const TImageFileKind kind = ext == "JPG" || ext == "JPEG" || ext == "BMP"
+                                  ? ReadImageKind(fileName)
+                                  : TImageFileKind::Unknown;
   const bool other = kind != TImageFileKind::Unknown &&
                      kind != (ext == "BMP" ? TImageFileKind::Bmp : TImageFileKind::Jpeg);
   if ((ext == "JPG" || ext == "JPEG") && !other) {

@@ -10,6 +10,7 @@
 
 #include "composer/Image.h"
 #include "platform/ImageDecoders.h"
+#include "platform/JpegErrors.h"
 
 // libjpeg's headers need size_t and FILE declared first.
 #include <jpeglib.h>
@@ -208,37 +209,6 @@ namespace {
 
 constexpr uint64_t kMaxPictureBytes = uint64_t{1} << 30;
 
-// libjpeg reports fatal errors through error_exit, which must not return:
-// it jumps back to the setjmp of the function that started the work.
-struct JpegErrors {
-  jpeg_error_mgr pub;
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-};
-
-void JpegErrorExit(j_common_ptr cinfo) {
-  auto* err = reinterpret_cast<JpegErrors*>(cinfo->err);
-  (*cinfo->err->format_message)(cinfo, err->message);
-  std::longjmp(err->jump, 1);
-}
-
-// A progressive file can hold any number of tiny scans, each of which
-// makes the decoder pass over the whole picture: stop after this many.
-constexpr int kMaxScans = 500;
-
-void JpegProgress(j_common_ptr cinfo) {
-  if (!cinfo->is_decompressor) return;
-  auto* din = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (din->input_scan_number > kMaxScans) {
-    auto* err = reinterpret_cast<JpegErrors*>(cinfo->err);
-    std::snprintf(err->message, sizeof err->message, "more than %d scans", kMaxScans);
-    std::longjmp(err->jump, 1);
-  }
-}
-
-// Warnings (corrupt but decodable data) are not printed.
-void JpegQuiet(j_common_ptr) {}
-
 // Feeds the decoder from a TStream in pieces.
 struct StreamSource {
   jpeg_source_mgr pub;
@@ -261,10 +231,7 @@ boolean SourceFill(j_decompress_ptr cinfo) {
   if (n == 0) {
     // The data ends before the end-of-image marker the decoder still wants:
     // the file is truncated (or could not be read).
-    auto* err = reinterpret_cast<JpegErrors*>(cinfo->err);
-    std::snprintf(err->message, sizeof err->message, "%s",
-                  src->failed ? "read error" : IMAGE_TRUNCATED);
-    std::longjmp(err->jump, 1);
+    FailJpeg(reinterpret_cast<j_common_ptr>(cinfo), src->failed ? "read error" : IMAGE_TRUNCATED);
   }
   src->pub.next_input_byte = src->buffer;
   src->pub.bytes_in_buffer = n;
@@ -324,29 +291,25 @@ void DestTerm(j_compress_ptr cinfo) {
 
 // The libjpeg work, free of C++ objects with destructors between setjmp and
 // any longjmp. Decodes the source row by row and feeds each row straight to
-// the encoder, so no whole bitmap is held. Returns false with err->message
+// the encoder, so no whole bitmap is held. Returns false with err->Message
 // set on failure.
-bool Transcode(StreamSource* src, MemoryDest* dst, JpegErrors* err, int quality, uint16_t* width,
+bool Transcode(StreamSource* src, MemoryDest* dst, TJpegErrors* err, int quality, uint16_t* width,
                uint16_t* height) {
   jpeg_decompress_struct din;
   jpeg_compress_struct cout;
   std::memset(&din, 0, sizeof din);
   std::memset(&cout, 0, sizeof cout);
-  din.err = jpeg_std_error(&err->pub);
-  err->pub.error_exit = JpegErrorExit;
-  err->pub.output_message = JpegQuiet;
-  cout.err = &err->pub;
-  if (setjmp(err->jump)) {
+  // Warnings (corrupt but decodable data) are not printed.
+  din.err = SetUpJpegErrors(*err, TJpegDamage::Ignore);
+  cout.err = &err->Pub;
+  if (setjmp(err->Jump)) {
     jpeg_destroy_compress(&cout);
     jpeg_destroy_decompress(&din);
     return false;
   }
   jpeg_create_decompress(&din);
   jpeg_create_compress(&cout);
-  jpeg_progress_mgr progress;
-  std::memset(&progress, 0, sizeof progress);
-  progress.progress_monitor = JpegProgress;
-  din.progress = &progress;
+  WatchJpegScans(&din, *err);
 
   src->pub.init_source = SourceInit;
   src->pub.fill_input_buffer = SourceFill;
@@ -362,7 +325,7 @@ bool Transcode(StreamSource* src, MemoryDest* dst, JpegErrors* err, int quality,
   // The decoder of a progressive file holds the whole picture; refuse
   // pictures above 1 GiB of pixels before anything is allocated.
   if (static_cast<uint64_t>(din.image_width) * din.image_height * 3 > kMaxPictureBytes) {
-    std::snprintf(err->message, sizeof err->message, "the picture is too large (%u x %u)",
+    std::snprintf(err->Message, sizeof err->Message, "the picture is too large (%u x %u)",
                   din.image_width, din.image_height);
     jpeg_destroy_compress(&cout);
     jpeg_destroy_decompress(&din);
@@ -417,14 +380,13 @@ void ReencodeAsBaselineJpeg(TStream& source, TMemoryStream& dest, int quality,
                             const std::string& fileName, uint16_t& width, uint16_t& height) {
   auto src = std::make_unique<StreamSource>();
   auto dst = std::make_unique<MemoryDest>();
-  auto err = std::make_unique<JpegErrors>();
+  auto err = std::make_unique<TJpegErrors>();
   src->stream = &source;
   src->failed = false;
   dst->out = &dest;
-  err->message[0] = 0;
   uint16_t w = 0, h = 0;
   if (!Transcode(src.get(), dst.get(), err.get(), quality, &w, &h))
-    throw EFlashError("Cannot read image \"" + fileName + "\": " + err->message);
+    throw EFlashError("Cannot read image \"" + fileName + "\": " + err->Message);
   if (src->failed) throw EFlashError("Cannot read image \"" + fileName + "\": read error");
   width = w;
   height = h;

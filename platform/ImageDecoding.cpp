@@ -45,28 +45,8 @@ void TDecodedImage::SetGreyPalette() {
   }
 }
 
-TImageFileKind DetectImageKind(const uint8_t* data, std::size_t size) {
-  static const uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  if (size >= 8 && std::memcmp(data, png, 8) == 0) return TImageFileKind::Png;
-  if (size >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0)) {
-    return TImageFileKind::Gif;
-  }
-  if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) {
-    return TImageFileKind::Jpeg;
-  }
-  if (size >= 2 && data[0] == 'B' && data[1] == 'M') return TImageFileKind::Bmp;
-  return TImageFileKind::Unknown;
-}
-
 bool IsDecodableImage(const std::string& fileName) {
-  try {
-    TFileStream fs(fileName, TFileMode::OpenRead);
-    uint8_t head[8] = {};
-    const std::size_t n = fs.Read(head, sizeof head);
-    return DetectImageKind(head, n) != TImageFileKind::Unknown;
-  } catch (const EFlashError&) {
-    return false;
-  }
+  return ReadImageKind(fileName) != TImageFileKind::Unknown;
 }
 
 TDecodedImage DecodeImageBytes(const uint8_t* data, std::size_t size, const std::string& name,

@@ -29,12 +29,8 @@
 #include <string>
 
 #include "platform/ImageDecoders.h"
+#include "platform/ImageKinds.h"
 #include "platform/Streams.h"
-
-enum class TImageFileKind { Unknown, Bmp, Png, Gif, Jpeg };
-
-// The kind of image the bytes begin with (signature check only).
-TImageFileKind DetectImageKind(const uint8_t* data, std::size_t size);
 
 // True when the file exists and begins like an image the loader decodes
 // (PNG, GIF, JPEG or BMP). File errors give false.

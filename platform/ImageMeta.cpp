@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/FileHandle.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -297,11 +298,6 @@ ImageMeta ReadMeta(Source& s) {
 }
 
 // Closes a descriptor when it goes out of scope.
-struct FdCloser {
-  int Fd;
-  ~FdCloser() { ::close(Fd); }
-};
-
 }  // namespace
 
 ImageMeta ReadImageMetaBytes(const uint8_t* data, std::size_t size) {
@@ -310,15 +306,10 @@ ImageMeta ReadImageMetaBytes(const uint8_t* data, std::size_t size) {
 }
 
 ImageMeta ReadImageMeta(const std::string& path) {
-  // O_NONBLOCK: opening a pipe must not wait for a writer.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw EFileError("Cannot open file \"" + path + "\". " + std::strerror(errno));
-  FdCloser closer{fd};
+  const TFileHandle fd = OpenRegularFile(path);
   struct stat st {};
-  if (::fstat(fd, &st) != 0)
+  if (::fstat(fd.Get(), &st) != 0)
     throw EFileError("Cannot open file \"" + path + "\". " + std::strerror(errno));
-  if (!S_ISREG(st.st_mode))
-    throw EFileError("Cannot open file \"" + path + "\": not a regular file");
-  FileSource s(fd, static_cast<uint64_t>(st.st_size), path);
+  FileSource s(fd.Get(), static_cast<uint64_t>(st.st_size), path);
   return ReadMeta(s);
 }

@@ -2,7 +2,8 @@
 // images as 8-bit pixels with a grey palette, CMYK and YCCK images converted
 // to RGB (Adobe files store the inks inverted). Data that ends before the
 // end-of-image marker is refused. libjpeg reports errors by jumping back to
-// the setjmp in DecodeInto; what survives the jump lives in the JpegJob.
+// the setjmp in DecodeInto (platform/JpegErrors.h); what survives the jump
+// lives in the JpegJob.
 
 #include <csetjmp>
 #include <cstddef>
@@ -11,79 +12,36 @@
 // jpeglib.h needs size_t and FILE first.
 #include <jpeglib.h>
 // (after jpeglib.h)
-#include <jerror.h>
 
 #include <vector>
 
 #include "platform/ImageDecoders.h"
+#include "platform/JpegErrors.h"
 
 namespace {
 
-struct JpegJob;
-
-// libjpeg hands the error manager back as cinfo->err; the job is found from it.
-struct ErrorManager {
-  jpeg_error_mgr pub;
-  JpegJob* job;
-};
-
 struct JpegJob {
-  ErrorManager err;
-  jpeg_progress_mgr progress;
-  std::jmp_buf jump;
+  TJpegErrors err;
   std::string name;
   std::size_t maxBytes = 0;
-  std::string error;
+  std::string error;  // a failure outside libjpeg (sizes, memory)
   TDecodedImage image;
   std::vector<uint8_t> cmykRow;
 };
 
-void OnError(j_common_ptr cinfo) {
-  JpegJob* job = reinterpret_cast<ErrorManager*>(cinfo->err)->job;
-  if (job->error.empty()) {
-    char text[JMSG_LENGTH_MAX] = {};
-    (*cinfo->err->format_message)(cinfo, text);
-    job->error = text;
-  }
-  std::longjmp(job->jump, 1);
-}
-
-// Warnings are not printed, but the one for data that ends before the
-// end-of-image marker is an error: libjpeg would otherwise fill the missing
-// part of the picture with grey and carry on.
-void OnEmit(j_common_ptr cinfo, int level) {
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) {
-    reinterpret_cast<ErrorManager*>(cinfo->err)->job->error = IMAGE_TRUNCATED;
-    (*cinfo->err->error_exit)(cinfo);
-  }
-}
-
-// A progressive file may repeat its scans without end; real files have a
-// handful, so many hundreds mean a damaged or hostile file.
-constexpr int MAX_SCANS = 500;
-
-void OnProgress(j_common_ptr cinfo) {
-  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (d->input_scan_number > MAX_SCANS) {
-    JpegJob* job = reinterpret_cast<ErrorManager*>(cinfo->err)->job;
-    job->error = "the JPEG data has more than " + std::to_string(MAX_SCANS) + " scans";
-    (*cinfo->err->error_exit)(cinfo);
-  }
-}
-
 bool DecodeInto(JpegJob* job, jpeg_decompress_struct* cinfo, const uint8_t* data,
                 std::size_t size) {
-  cinfo->err = jpeg_std_error(&job->err.pub);
-  job->err.job = job;
-  job->err.pub.error_exit = OnError;
-  job->err.pub.emit_message = OnEmit;
-  if (setjmp(job->jump)) {
+  // Warnings are not printed, but data that ends before the end-of-image
+  // marker is an error: libjpeg would otherwise fill the missing part of the
+  // picture with grey and carry on.
+  cinfo->err = SetUpJpegErrors(job->err, TJpegDamage::FailOnTruncation);
+  if (setjmp(job->err.Jump)) {
+    job->error = job->err.Message;
     jpeg_destroy_decompress(cinfo);
     return false;
   }
   jpeg_create_decompress(cinfo);
-  job->progress.progress_monitor = OnProgress;
-  cinfo->progress = &job->progress;
+  WatchJpegScans(cinfo, job->err);
   jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(cinfo, TRUE);
 

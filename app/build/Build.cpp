@@ -52,10 +52,6 @@ class ProgressReport {
   int last_ = -1;
 };
 
-void CheckCancel(const BuildHooks& hooks) {
-  if (hooks.Cancel && hooks.Cancel->load()) throw EBuildCancelled();
-}
-
 // The frames of each row, checked against the movie's limits.
 std::vector<int32_t> RowFrames(const std::vector<ImageRow>& rows, int framesPerSecond) {
   std::vector<int32_t> frames;
@@ -195,8 +191,6 @@ ShowPlan PlanSlideShow(const std::vector<ImageRow>& rows, const SlideShowSetting
       image.Width = w;
       image.Height = h;
       image.Orientation = ReadImageMeta(image.Path).Orientation;
-    } catch (const EBuildCancelled&) {
-      throw;
     } catch (const EFlashError& e) {
       if (!settings.SkipUnreadable) throw;
       if (hooks.Warning) hooks.Warning(std::string("Left out: ") + e.what());

@@ -11,33 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "app/build/Hooks.h"
 #include "app/show/ImageRow.h"
 #include "app/show/Options.h"
 #include "app/show/Plan.h"
 
 // Reports an image file's pixel width and height; throws when it cannot.
 using ImageMeasurer = std::function<std::pair<int32_t, int32_t>(const std::string& fullPath)>;
-// Build progress in percent (0..100), called on the building thread: up to
-// 5 while the images are measured, up to 99 while the slides are written,
-// 100 when the file is saved.
-using BuildProgress = std::function<void(int percent)>;
-// A warning for the user (an image left out), one line.
-using BuildWarning = std::function<void(const std::string& message)>;
-
-// The build was stopped by its caller (Cancel, a signal).
-class EBuildCancelled : public EFlashError {
- public:
-  EBuildCancelled() : EFlashError("The build was cancelled") {}
-};
-
-// What the caller may add besides the progress report.
-struct BuildHooks {
-  BuildWarning Warning;
-  // Set (from any thread) to stop the build: it ends with EBuildCancelled,
-  // writes nothing and leaves an old result as it was.
-  const std::atomic<bool>* Cancel = nullptr;
-};
-
 // What a finished build wrote.
 struct BuildReport {
   std::string ResultFile;

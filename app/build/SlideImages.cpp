@@ -67,13 +67,8 @@ std::unique_ptr<TFlashImage> PrepareSlideImage(TFlashMovie* owner, const PlanSli
       small = RgbaImage();
       image->BuildLosslessData();
     }
-  } catch (const std::bad_alloc&) {
-    throw ESlideImageError(path, "Not enough memory to prepare image \"" + path + "\"");
-  } catch (const EBuildCancelled&) {
-    throw;
-  } catch (const EFlashError& e) {
-    if (std::strstr(e.what(), path.c_str())) throw ESlideImageError(path, e.what());
-    throw ESlideImageError(path, path + ": " + e.what());
+  } catch (...) {
+    RethrowAsSlideImageError(path);
   }
   return image;
 }
@@ -91,16 +86,21 @@ SlideImagePool::SlideImagePool(const ShowPlan& plan, TFlashMovie* owner, int qua
   // Two waiting per worker keep every worker busy while the writer copies.
   ahead_ = static_cast<std::size_t>(2 * n);
   const std::size_t needed = std::min<std::size_t>(static_cast<std::size_t>(n), slots_.size());
-  for (std::size_t i = 0; i < needed; ++i) threads_.emplace_back([this] { Work(); });
+  threads_.Start(
+      needed, [this] { Work(); }, [this] { Stop(); });
 }
 
 SlideImagePool::~SlideImagePool() {
+  Stop();
+  threads_.Join();
+}
+
+void SlideImagePool::Stop() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
   changed_.notify_all();
-  for (std::thread& t : threads_) t.join();
 }
 
 void SlideImagePool::Work() {
@@ -116,7 +116,7 @@ void SlideImagePool::Work() {
     std::unique_ptr<TFlashImage> image;
     std::exception_ptr failure;
     try {
-      if (cancel_ && cancel_->load()) throw EBuildCancelled();
+      CheckCancel(cancel_);
       image = PrepareSlideImage(owner_, plan_.Slides[index], quality_);
     } catch (...) {
       failure = std::current_exception();
@@ -138,7 +138,7 @@ std::unique_ptr<TFlashImage> SlideImagePool::Take(std::size_t index) {
   std::unique_lock<std::mutex> lock(mutex_);
   Slot& slot = slots_.at(index);
   while (!slot.Done) {
-    if (cancel_ && cancel_->load()) throw EBuildCancelled();
+    CheckCancel(cancel_);
     changed_.wait_for(lock, std::chrono::milliseconds(50));
   }
   taken_ = index + 1;

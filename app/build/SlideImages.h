@@ -12,19 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/pixels/Pixels.h"
 #include "app/show/Plan.h"
 #include "platform/Streams.h"
+#include "platform/ThreadGroup.h"
 
 class TFlashImage;
 class TFlashMovie;
-
-// An image of the show that could not be prepared; Path names it.
-class ESlideImageError : public EFlashError {
- public:
-  ESlideImageError(const std::string& path, const std::string& message)
-      : EFlashError(message), Path(path) {}
-  std::string Path;
-};
 
 // The bitmap character of one slide, ready to be written: a JPEG kept as it
 // is stays in its file until it is written; every other image holds only its
@@ -46,7 +40,7 @@ class SlideImagePool {
   // The prepared bitmap of slide index (taken in rising order); waits for it.
   // A failure preparing it is thrown here, in the movie's order.
   std::unique_ptr<TFlashImage> Take(std::size_t index);
-  int Jobs() const { return static_cast<int>(threads_.size()); }
+  int Jobs() const { return static_cast<int>(threads_.Size()); }
 
   // The number of worker threads for a requested count (0: one per core).
   static int ThreadCount(int requested);
@@ -58,6 +52,7 @@ class SlideImagePool {
     bool Done = false;
   };
   void Work();
+  void Stop();
 
   const ShowPlan& plan_;
   TFlashMovie* owner_;
@@ -70,5 +65,5 @@ class SlideImagePool {
   std::size_t next_ = 0;   // next slide to start
   std::size_t taken_ = 0;  // slides taken by the writer
   bool stopping_ = false;
-  std::vector<std::thread> threads_;
+  TThreadGroup threads_;
 };

@@ -8,12 +8,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/FileHandle.h"
+#include "platform/Streams.h"
+
 namespace {
 
-// The system's text for an error number, starting in lower case as the rest
-// of a sentence.
-std::string ErrnoReason(int err) {
-  std::string s = std::strerror(err);
+// A reason starting in lower case as the rest of a sentence.
+std::string LowerFirst(std::string s) {
   if (s.size() > 1 && std::isupper(static_cast<unsigned char>(s[0])) &&
       std::islower(static_cast<unsigned char>(s[1])))
     s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
@@ -29,24 +30,18 @@ std::string SoundReadError(const std::string& path, const std::string& reason) {
 // ---------------------------------------------------------------- file
 
 TSoundFileStream::TSoundFileStream(const std::string& path) : path_(path) {
-  // O_NONBLOCK keeps the open itself from waiting for a FIFO's writer; the
-  // check that follows is on the open descriptor, so the file checked is the
-  // file read.
-  fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd_ < 0) throw EFlashError(SoundReadError(path, ErrnoReason(errno)));
-  struct stat st {};
-  if (fstat(fd_, &st) != 0) {
-    const int err = errno;
-    ::close(fd_);
-    throw EFlashError(SoundReadError(path, ErrnoReason(err)));
+  std::string reason;
+  TFileHandle fd = OpenRegularFile(path, reason);
+  if (!fd) {
+    if (IsFolder(path))
+      reason = "it is a folder, not a file";
+    else if (reason == "not a regular file")
+      reason = "it is not a regular file";
+    else
+      reason = LowerFirst(reason);
+    throw EFlashError(SoundReadError(path, reason));
   }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd_);
-    throw EFlashError(SoundReadError(
-        path, S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "it is not a regular file"));
-  }
-  const int flags = fcntl(fd_, F_GETFL);
-  if (flags >= 0) fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+  fd_ = fd.Release();
 }
 
 TSoundFileStream::~TSoundFileStream() {
@@ -54,7 +49,7 @@ TSoundFileStream::~TSoundFileStream() {
 }
 
 void TSoundFileStream::Fail(const std::string& what) const {
-  throw EFileError(SoundReadError(path_, what + ErrnoReason(errno)));
+  throw EFileError(SoundReadError(path_, what + LowerFirst(std::strerror(errno))));
 }
 
 std::size_t TSoundFileStream::Read(void* buffer, std::size_t count) {

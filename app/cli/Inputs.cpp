@@ -10,6 +10,7 @@
 
 #include "app/cli/Cli.h"
 #include "app/show/ShowFile.h"
+#include "platform/ImageKinds.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -19,7 +20,7 @@ void CheckFolder(const std::string& folder, const std::vector<std::string>& file
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
   if (!dir) throw EFlashError("Cannot read folder \"" + folder + "\": " + std::strerror(errno));
   if (files.empty())
-    throw EFlashError("No images (.jpg, .jpeg, .png, .gif, .bmp) in folder \"" + folder + "\"");
+    throw EFlashError("No images (" + ImageExtensionList() + ") in folder \"" + folder + "\"");
 }
 
 void AppendRows(const std::vector<std::string>& files, double delaySeconds,

@@ -24,6 +24,7 @@ extern "C" {
 }
 
 #include "app/media/FFmpegCommon.h"
+#include "app/media/FFmpegLog.h"
 
 namespace {
 
@@ -41,13 +42,6 @@ constexpr int kMaxSourceChannels = 64;
 // Rates and channel counts a caller may ask for.
 constexpr int kMinRate = 1000, kMaxRate = 384000;
 constexpr int kMaxChannels = 8;
-
-// The libraries print warnings about damaged input to the terminal unless
-// told not to; errors reach the user through the exceptions instead.
-void QuietLibraries() {
-  static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
 
 // Nested files (playlists, references to other files) are never opened.
 int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
@@ -344,7 +338,7 @@ bool AudioDecoder::Impl::Fill() {
 
 AudioDecoder::AudioDecoder(const std::string& path, int sampleRate, int channels)
     : impl_(std::make_unique<Impl>()) {
-  QuietLibraries();
+  SetUpFFmpegLog();
   Impl& d = *impl_;
   d.path = path;
   if (sampleRate < kMinRate || sampleRate > kMaxRate)

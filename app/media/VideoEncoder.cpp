@@ -22,57 +22,10 @@ extern "C" {
 }
 
 #include "app/media/FFmpegCommon.h"
+#include "app/media/FFmpegLog.h"
 #include "platform/FileNames.h"
 
 namespace {
-
-// ---------------------------------------------------------------- log
-
-// The libraries' log goes nowhere but here: the last error line is kept for
-// the message of a failure, the rest is dropped.
-struct LogKeeper {
-  std::mutex Mutex;
-  std::string Last;
-  uint64_t Count = 0;  // error lines seen so far
-};
-
-LogKeeper& Keeper() {
-  static LogKeeper keeper;
-  return keeper;
-}
-
-void KeepLogLine(void*, int level, const char* format, va_list args) {
-  if (level > AV_LOG_ERROR) return;
-  char line[512];
-  std::vsnprintf(line, sizeof line, format, args);
-  std::string text = line;
-  for (char& c : text)
-    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  if (text.empty()) return;
-  LogKeeper& k = Keeper();
-  std::lock_guard<std::mutex> lock(k.Mutex);
-  k.Last = std::move(text);
-  ++k.Count;
-}
-
-void InstallLogKeeper() {
-  static std::once_flag once;
-  std::call_once(once, [] { av_log_set_callback(KeepLogLine); });
-}
-
-uint64_t LogMark() {
-  LogKeeper& k = Keeper();
-  std::lock_guard<std::mutex> lock(k.Mutex);
-  return k.Count;
-}
-
-// The last error line logged after mark, or "".
-std::string LogSince(uint64_t mark) {
-  LogKeeper& k = Keeper();
-  std::lock_guard<std::mutex> lock(k.Mutex);
-  return k.Count > mark ? k.Last : std::string();
-}
 
 // ---------------------------------------------------------------- owners
 
@@ -273,7 +226,7 @@ VideoEncoder::VideoEncoder(const std::string& path, const std::string& name,
   if (p.FramesPerSecond < 1 || p.FramesPerSecond > 1000)
     m.Fail("a frame rate of " + std::to_string(p.FramesPerSecond) + " cannot be encoded");
   if (p.Frames < 0) m.Fail("a length of " + std::to_string(p.Frames) + " frames was asked for");
-  InstallLogKeeper();
+  SetUpFFmpegLog();
 
   const char* formatName = m.Mp4() ? "mp4" : "webm";
   const AVOutputFormat* container = av_guess_format(formatName, nullptr, nullptr);

@@ -17,34 +17,17 @@
 #include "app/media/VideoEncoder.h"
 #include "app/pixels/Renderer.h"
 #include "platform/OutputFile.h"
+#include "platform/ThreadGroup.h"
 namespace {
 
-void CheckCancel(const BuildHooks& hooks) {
-  if (hooks.Cancel && hooks.Cancel->load()) throw EBuildCancelled();
-}
-
-// A failure drawing a frame: an image of it that cannot be read is named,
-// so that the build can leave it out.
-[[noreturn]] void ThrowDrawFailure(const ShowPlan& plan, int32_t frame) {
+// A failure drawing a frame: an image that cannot be read comes as the
+// renderer's ESlideImageError, naming it; running out of memory elsewhere is
+// said for the frame.
+[[noreturn]] void ThrowDrawFailure(int32_t frame) {
   try {
-    throw;
-  } catch (const ESlideImageError&) {
-    throw;
-  } catch (const EBuildCancelled&) {
     throw;
   } catch (const std::bad_alloc&) {
     throw EFlashError("Not enough memory to draw frame " + std::to_string(frame));
-  } catch (const EFlashError& e) {
-    // The image the message names (the longest such name, should one
-    // contain another).
-    const std::string* named = nullptr;
-    for (const PlanLayer& layer : plan.LayersAt(frame)) {
-      const std::string& path = plan.Slides[static_cast<std::size_t>(layer.Slide)].Image.Path;
-      if (std::strstr(e.what(), path.c_str()) && (!named || path.size() > named->size()))
-        named = &path;
-    }
-    if (named) throw ESlideImageError(*named, e.what());
-    throw;
   }
 }
 
@@ -85,15 +68,12 @@ class FrameDrawer {
         ahead_(static_cast<std::size_t>(threads) + 2),
         slots_(ahead_) {
     const std::size_t n = std::min(static_cast<std::size_t>(threads), frames_.size());
-    for (std::size_t i = 0; i < n; ++i) threads_.emplace_back([this] { Work(); });
+    threads_.Start(
+        n, [this] { Work(); }, [this] { Stop(); });
   }
   ~FrameDrawer() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
-    changed_.notify_all();
-    for (std::thread& t : threads_) t.join();
+    Stop();
+    threads_.Join();
   }
   FrameDrawer(const FrameDrawer&) = delete;
   FrameDrawer& operator=(const FrameDrawer&) = delete;
@@ -155,7 +135,7 @@ class FrameDrawer {
         try {
           Copy(renderer->Render(frame), renderer->Width(), renderer->Height(), slot.Rgb);
         } catch (...) {
-          ThrowDrawFailure(plan_, frame);
+          ThrowDrawFailure(frame);
         }
         slot.Failure = nullptr;
       } catch (...) {
@@ -199,7 +179,15 @@ class FrameDrawer {
   std::size_t taken_ = 0;     // frames the encoder has taken
   std::size_t released_ = 0;  // frames whose pictures the encoder is done with
   bool stopping_ = false;
-  std::vector<std::thread> threads_;
+  TThreadGroup threads_;
+
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+  }
 };
 
 // At most this many threads draw frames: each holds the pictures of the

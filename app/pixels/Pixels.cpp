@@ -13,7 +13,23 @@ extern "C" {
 #include <memory>
 
 #include "platform/ImageDecoding.h"
+#include "platform/JpegErrors.h"
 #include "readers/BMPReader.h"
+
+void RethrowAsSlideImageError(const std::string& path) {
+  try {
+    throw;
+  } catch (const ESlideImageError&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw ESlideImageError(path, "Not enough memory to prepare image \"" + path + "\"");
+  } catch (const EFlashError& e) {
+    // The readers' messages name the file as the user gave it; the few that
+    // do not get the name in front.
+    if (std::strstr(e.what(), path.c_str())) throw ESlideImageError(path, e.what());
+    throw ESlideImageError(path, path + ": " + e.what());
+  }
+}
 
 namespace {
 
@@ -92,39 +108,22 @@ RgbaImage FromReader(const TBMPReader& r) {
   return out;
 }
 
-struct JpegError {
-  jpeg_error_mgr Mgr;
-  std::jmp_buf Jump;
-  char Message[JMSG_LENGTH_MAX];
-};
-
-void OnJpegError(j_common_ptr cinfo) {
-  auto* err = reinterpret_cast<JpegError*>(cinfo->err);
-  (*cinfo->err->format_message)(cinfo, err->Message);
-  std::longjmp(err->Jump, 1);
-}
-
-void OnJpegWarning(j_common_ptr cinfo, int level) {
-  // A corrupt-data warning (data ending early, a bad marker) fails the
-  // decode: a damaged picture must not pass for a whole one.
-  if (level < 0) OnJpegError(cinfo);
-}
-
 // A baseline or progressive JPEG of YCbCr, RGB or grey data decoded at the
 // smallest eighth of its size that is at least minWidth x minHeight. Returns
 // false (touching nothing) for colour spaces it leaves to the full decoder.
 bool DecodeJpegScaled(const std::vector<uint8_t>& bytes, const std::string& path, int32_t minWidth,
                       int32_t minHeight, RgbaImage& out) {
   jpeg_decompress_struct cinfo{};
-  JpegError err{};
-  cinfo.err = jpeg_std_error(&err.Mgr);
-  err.Mgr.error_exit = OnJpegError;
-  err.Mgr.emit_message = OnJpegWarning;
+  // A corrupt-data warning (data ending early, a bad marker) fails the
+  // decode: a damaged picture must not pass for a whole one.
+  TJpegErrors err;
+  cinfo.err = SetUpJpegErrors(err, TJpegDamage::Fail);
   if (setjmp(err.Jump)) {
     jpeg_destroy_decompress(&cinfo);
     throw EFlashError("Cannot read image \"" + path + "\": " + err.Message);
   }
   jpeg_create_decompress(&cinfo);
+  WatchJpegScans(&cinfo, err);
   jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&cinfo, TRUE);
   const J_COLOR_SPACE space = cinfo.jpeg_color_space;
@@ -182,13 +181,7 @@ RgbaImage DecodeImagePixels(const std::string& path, int32_t minWidth, int32_t m
 }
 
 bool IsJpegFile(const std::string& path) {
-  try {
-    TFileStream file(path, TFileMode::OpenRead);
-    uint8_t head[3] = {};
-    return file.Read(head, 3) == 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
-  } catch (const EFlashError&) {
-    return false;
-  }
+  return ReadImageKind(path) == TImageFileKind::Jpeg;
 }
 
 RgbaImage ScalePixels(const RgbaImage& image, int32_t width, int32_t height) {
@@ -215,9 +208,8 @@ RgbaImage ScalePixels(const RgbaImage& image, int32_t width, int32_t height) {
 
 std::vector<uint8_t> EncodeJpeg(const RgbaImage& image, int quality) {
   jpeg_compress_struct cinfo{};
-  JpegError err{};
-  cinfo.err = jpeg_std_error(&err.Mgr);
-  err.Mgr.error_exit = OnJpegError;
+  TJpegErrors err;
+  cinfo.err = SetUpJpegErrors(err, TJpegDamage::Fail);
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
   std::vector<uint8_t> row(static_cast<std::size_t>(image.Width) * 3);

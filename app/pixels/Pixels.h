@@ -8,6 +8,23 @@
 #include <string>
 #include <vector>
 
+#include "platform/Streams.h"
+
+// An image of the show that could not be read, decoded or prepared: Path
+// names it, so that a caller can leave it out; the message says why.
+class ESlideImageError : public EFlashError {
+ public:
+  ESlideImageError(const std::string& path, const std::string& message)
+      : EFlashError(message), Path(path) {}
+  std::string Path;
+};
+
+// Inside a catch handler: rethrows the failure being handled as an
+// ESlideImageError of path (a message that does not name the file gets its
+// name in front; running out of memory says so). Anything that is not an
+// error of the engine goes on as it is.
+[[noreturn]] void RethrowAsSlideImageError(const std::string& path);
+
 struct RgbaImage {
   int32_t Width = 0;
   int32_t Height = 0;

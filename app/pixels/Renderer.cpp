@@ -26,9 +26,14 @@ const ShowRenderer::Picture& ShowRenderer::PictureOf(int32_t slide) {
   const auto wanted = [f](int32_t n) {
     return std::max<int32_t>(1, static_cast<int32_t>(std::ceil(n * f)));
   };
-  RgbaImage decoded =
-      source_ ? source_(s)
-              : DecodeImagePixels(s.Image.Path, wanted(s.Image.Width), wanted(s.Image.Height));
+  RgbaImage decoded;
+  try {
+    decoded = source_
+                  ? source_(s)
+                  : DecodeImagePixels(s.Image.Path, wanted(s.Image.Width), wanted(s.Image.Height));
+  } catch (...) {
+    RethrowAsSlideImageError(s.Image.Path);
+  }
   Picture picture;
   if (decoded.Width <= 0 || decoded.Height <= 0) {
     decoded.Width = decoded.Height = 1;

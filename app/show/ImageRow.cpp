@@ -8,6 +8,8 @@
 #include <set>
 #include <utility>
 
+#include "platform/ImageKinds.h"
+
 ImageRow ImageRow::FromPath(const std::string& path) {
   ImageRow row;
   const std::size_t slash = path.rfind('/');
@@ -62,16 +64,6 @@ int NaturalCompare(const std::string& a, const std::string& b) {
   return 0;
 }
 
-// True for the image extensions the scan collects, in any letter case.
-bool IsImageExtension(const std::string& name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos) return false;
-  std::string ext = name.substr(dot);
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return ext == ".png" || ext == ".gif" || ext == ".jpg" || ext == ".jpeg" || ext == ".bmp";
-}
-
 // The names in a folder in natural order; an unreadable folder lists nothing.
 std::vector<std::string> ListFolder(const std::string& base) {
   std::vector<std::string> names;
@@ -98,7 +90,7 @@ void Collect(const std::string& folder, bool recursive, std::vector<std::string>
   // files (a link to one counts): a pipe or device named like an image
   // would block or fail the build later.
   for (const std::string& name : names) {
-    if (!IsImageExtension(name)) continue;
+    if (!HasImageExtension(name)) continue;
     if (stat((base + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) list.push_back(base + name);
   }
   if (!recursive) return;

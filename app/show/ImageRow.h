@@ -24,8 +24,8 @@ struct ImageRow {
 // is the same every time.
 bool NaturalLess(const std::string& a, const std::string& b);
 
-// Appends to list the full paths of the image files (".png", ".gif", ".jpg",
-// ".jpeg", ".bmp", in any letter case) in folder, then, when recursive, those
+// Appends to list the full paths of the image files (an extension of
+// ImageKinds(), in any letter case) in folder, then, when recursive, those
 // of its subfolders depth-first. Both the files and the subfolders of a
 // folder are taken in natural order (NaturalLess). Hidden files are taken;
 // hidden folders (a name that begins with a dot) are not entered. Only
