@@ -58,7 +58,10 @@ std::vector<int32_t> RowFrames(const std::vector<ImageRow>& rows, int framesPerS
   frames.reserve(rows.size());
   int64_t total = 1;  // the extra frame at the end
   for (const ImageRow& row : rows) {
-    if (!(row.Delay >= 0))
+    if (!std::isfinite(row.Delay))
+      throw EFlashError("Delay of " + row.FullPath() + ": '" + DelayText(row.Delay) +
+                        "' is not a number of seconds");
+    if (row.Delay < 0)
       throw EFlashError("Delay of " + row.FullPath() + ": " + DelayText(row.Delay) +
                         " seconds is negative");
     frames.push_back(FramesForDelay(row.Delay, framesPerSecond));

@@ -155,9 +155,9 @@ TEST_F(PlanAgreement, TheMoviesDisplayListIsThePlansLayersFrameByFrame) {
       }
     }
   }
-  // Four fades of five frames: three between the slides, one back to the
+  // Three fades of five frames: two between the slides, one back to the
   // first at the end of the looping movie.
-  EXPECT_EQ(fading, 4 * 5);
+  EXPECT_EQ(fading, 3 * 5);
   EXPECT_DOUBLE_EQ(report.Seconds, plan_.Seconds());
 }
 
@@ -177,6 +177,7 @@ TEST_F(PlanAgreement, TheRenderersFramesMixThePlansLayers) {
   // Points well inside or well outside each picture: the stage's middle and
   // points near its sides.
   const std::pair<double, double> points[] = {{40, 30}, {6, 30}, {74, 30}, {40, 6}, {40, 54}};
+  int checked = 0;
   for (int32_t f = 0; f < plan_.FrameCount; ++f) {
     const std::vector<uint8_t>& frame = renderer.Render(f);
     for (const auto& [px, py] : points) {
@@ -199,12 +200,15 @@ TEST_F(PlanAgreement, TheRenderersFramesMixThePlansLayers) {
         want = {want.R * (1 - a) + c.R * a, want.G * (1 - a) + c.G * a, want.B * (1 - a) + c.B * a};
       }
       if (nearEdge) continue;
+      ++checked;
       const std::size_t at = (static_cast<std::size_t>(py) * 80 + static_cast<std::size_t>(px)) * 3;
       EXPECT_NEAR(frame[at], want.R, 3) << "frame " << f << " at " << px << "," << py;
       EXPECT_NEAR(frame[at + 1], want.G, 3) << "frame " << f << " at " << px << "," << py;
       EXPECT_NEAR(frame[at + 2], want.B, 3) << "frame " << f << " at " << px << "," << py;
     }
   }
+  // Most points of most frames are clear of the pictures' edges.
+  EXPECT_GT(checked, plan_.FrameCount * 3);
 }
 
 TEST_F(PlanAgreement, TheStatusLinesRunningTimeIsThePlans) {

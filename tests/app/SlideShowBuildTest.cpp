@@ -205,8 +205,8 @@ TEST_F(FailedBuild, TextsThatAreNotNumbers) {
   s = {};
   s.WidthText = "99999999999";
   EXPECT_EQ(ErrorOf({}, s), "Stage width: '99999999999' is not a valid integer value");
-  EXPECT_EQ(ErrorOf({Row(dir / "good.bmp", "six")}, {}),
-            "Delay of " + (dir / "good.bmp") + ": 'six' is not a valid integer value");
+  EXPECT_EQ(ErrorOf({Row(dir / "good.bmp", "nan")}, {}),
+            "Delay of " + (dir / "good.bmp") + ": 'nan' is not a number of seconds");
 }
 
 TEST_F(FailedBuild, StageSizesOutsideTheWindowsRange) {
