@@ -156,7 +156,7 @@ TEST_F(PlayCli, UsageAndFileErrors) {
       {{"play", "--port"}, 2, "needs a value"},
       {{"play", "--loud", "show.swf"}, 2, "unknown option '--loud'"},
       {{"play", "--no-browser", "notes.txt"}, 1, "notes.txt: not an SWF file"},
-      {{"play", "--no-browser", "gone.swf"}, 1, "gone.swf: cannot open"},
+      {{"play", "--no-browser", "gone.swf"}, 1, "Cannot open file \"gone.swf\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Says);
