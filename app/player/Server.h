@@ -1,11 +1,12 @@
 // Watching a finished movie: a small web server on the loopback address that
-// serves the movie's page, the movie and the web player, and the desktop's
-// openers (the browser, the application registered for SWF files, the file
-// manager).
+// serves the movie's page, the movie and the web player. The desktop's
+// openers that show it in a browser are in platform/Desktop.h.
 #pragma once
 
 #include <memory>
 #include <string>
+
+#include "platform/Desktop.h"  // for the callers that open what is served
 
 // Serves one movie on 127.0.0.1, on its own thread, until Stop or the end of
 // the object. It answers exactly three kinds of address, fixed when it
@@ -37,21 +38,3 @@ class PlayerServer {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
-
-// True when there is a graphical session to open windows in: DISPLAY or
-// WAYLAND_DISPLAY is set and not empty.
-bool HasDesktopDisplay();
-
-// The desktop's application for SWF files ("xdg-mime query default
-// application/x-shockwave-flash"), or "" when there is none or xdg-mime
-// cannot be run.
-std::string DesktopSwfApplication();
-
-// Runs "xdg-open TARGET" (a file, folder or address). Its output never
-// reaches the terminal: stdout goes to /dev/null, stderr is captured and
-// read to the end on a thread of its own, since a browser started by it may
-// write to it for as long as it runs. Waits up to waitMilliseconds for
-// xdg-open to end; returns "" when it succeeded or still runs by then,
-// otherwise one line saying what went wrong (with the first line of its
-// stderr).
-std::string OpenWithDesktop(const std::string& target, int waitMilliseconds = 5000);
