@@ -161,14 +161,14 @@ ByteRange ResolveByteRange(const std::string& value, uint64_t size) {
   while (start <= value.size()) {
     std::size_t end = value.find(',', start);
     if (end == std::string::npos) end = value.size();
-    const std::string spec = Trim(value.substr(start, end - start));
+    const std::string item = Trim(value.substr(start, end - start));
     start = end + 1;
-    if (spec.empty()) continue;  // "a-b, , c-d" is allowed by the list syntax
+    if (item.empty()) continue;  // "a-b, , c-d" is allowed by the list syntax
     if (++count > 16) return whole;
-    const std::size_t dash = spec.find('-');
+    const std::size_t dash = item.find('-');
     if (dash == std::string::npos) return whole;
-    const std::string a = spec.substr(0, dash);
-    const std::string b = spec.substr(dash + 1);
+    const std::string a = item.substr(0, dash);
+    const std::string b = item.substr(dash + 1);
     uint64_t first = 0, last = 0;
     if (a.empty()) {
       // The last N bytes.
