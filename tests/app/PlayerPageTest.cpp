@@ -102,6 +102,16 @@ TEST(ShowPage, TheTemplatesFieldsAreFilledOnceEachEscapedForItsPlace) {
   EXPECT_EQ(
       FindPageTemplateNear(std::string(BINARY_DIR) + "/slideshow"),
       FolderOf(FindWebPlayerNear(std::string(BINARY_DIR) + "/slideshow")) + "/" + PageTemplateName);
+  // Installed, it is in share/pelmora-slideshow beside the player.
+  ScratchFolder dir;
+  for (const char* folder :
+       {"bin", "share", "share/pelmora-slideshow", "share/pelmora-slideshow/ruffle"})
+    mkdir((dir / folder).c_str(), 0755);
+  WriteFileText(dir / "share/pelmora-slideshow/ruffle/ruffle.js", "");
+  EXPECT_THROW(FindPageTemplateNear(dir / "bin/slideshow"), EFlashError);
+  WriteFileText(dir / "share/pelmora-slideshow/show-page.html", "{{TITLE}}");
+  EXPECT_EQ(FindPageTemplateNear(dir / "bin/slideshow"),
+            dir / "share/pelmora-slideshow/show-page.html");
 }
 
 TEST(ShowPage, AddressesAndFileNames) {
