@@ -44,14 +44,10 @@ TSWFMovieReader::TSWFMovieReader(TStream& in, const std::string& file) : in_(in)
   pos_ = HeaderStart;
   if (header_.Signature == "CWS") {
     if (inflateInit(&z_) != Z_OK) Fail(file_, "cannot start zlib");
-    inflating_ = true;
+    inflater_.Started = true;
     input_.resize(InputPiece);
   }
   ReadStage();
-}
-
-TSWFMovieReader::~TSWFMovieReader() {
-  if (inflating_) inflateEnd(&z_);
 }
 
 // The header fields after the first eight bytes: stage, frame rate, frames.
@@ -75,7 +71,7 @@ std::size_t TSWFMovieReader::Read(uint8_t* out, std::size_t n) {
   std::size_t done = 0;
   while (done < n && !ended_) {
     const std::size_t got =
-        inflating_ ? Inflate(out + done, n - done) : in_.Read(out + done, n - done);
+        inflater_.Started ? Inflate(out + done, n - done) : in_.Read(out + done, n - done);
     if (got == 0) ended_ = true;
     done += got;
   }
@@ -92,7 +88,7 @@ void TSWFMovieReader::CheckWhole() {
          "damaged compressed data (" + damage_ + ") after " + std::to_string(pos_) + " bytes");
   if (pos_ < header_.FileLength)
     Fail(file_, "the file ends early: its header gives " + std::to_string(header_.FileLength) +
-                    " bytes, " + (inflating_ ? "the compressed data holds " : "it holds ") +
+                    " bytes, " + (inflater_.Started ? "the compressed data holds " : "it holds ") +
                     std::to_string(pos_));
 }
 

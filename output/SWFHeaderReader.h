@@ -35,7 +35,6 @@ class TSWFMovieReader {
   // is cut short or damaged fails; a header cut short by a file that ends
   // early or by damaged compressed data fails with that cause.
   TSWFMovieReader(TStream& in, const std::string& file);
-  ~TSWFMovieReader();
   TSWFMovieReader(const TSWFMovieReader&) = delete;
   TSWFMovieReader& operator=(const TSWFMovieReader&) = delete;
 
@@ -63,14 +62,26 @@ class TSWFMovieReader {
   std::size_t Inflate(uint8_t* out, std::size_t n);
   void ReadStage();
 
+  // zlib's state, ended with its owner even when the constructor throws.
+  struct Inflater {
+    z_stream Stream{};
+    bool Started = false;
+    Inflater() = default;
+    ~Inflater() {
+      if (Started) inflateEnd(&Stream);
+    }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+  };
+
   TStream& in_;
   std::string file_;
   TSWFHeader header_;
   uint64_t pos_ = 0;
   bool ended_ = false;
-  bool inflating_ = false;
   bool inputEnded_ = false;
-  z_stream z_{};
+  Inflater inflater_;
+  z_stream& z_ = inflater_.Stream;
   std::vector<uint8_t> input_;
   std::string damage_;
 };
