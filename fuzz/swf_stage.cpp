@@ -1,6 +1,7 @@
-// Feeds arbitrary bytes to the SWF header reader of the player page (plain
-// and compressed headers): it must give a stage or a clear error, never read
-// outside the bytes or inflate without bound.
+// Feeds arbitrary bytes to the SWF header reader (output/SWFHeaderReader.h)
+// as the player's page uses it, plain and compressed headers: it must give a
+// stage or a clear error, never read outside the bytes or inflate without
+// bound.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

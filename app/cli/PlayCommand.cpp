@@ -16,7 +16,9 @@
 #include "app/cli/Cli.h"
 #include "app/player/Page.h"
 #include "app/player/Server.h"
+#include "platform/Desktop.h"
 #include "platform/Streams.h"
+#include "platform/TextConv.h"
 
 namespace {
 
@@ -124,17 +126,30 @@ int RunPlay(const std::vector<std::string>& args) {
   return ServeMovie(file, port, browser);
 }
 
+namespace {
+
+// Opens the page in the desktop's browser, or says in one line why it was not
+// opened and where the show plays.
+void OpenInBrowser(const std::string& url) {
+  if (!HasDesktopDisplay()) {
+    std::fprintf(stderr, "%s: no desktop to open a browser on; the show plays at %s\n", ProgramName,
+                 url.c_str());
+    return;
+  }
+  const std::string problem = OpenWithDesktop(url);
+  if (!problem.empty())
+    std::fprintf(stderr, "%s: no browser could be opened (%s); the show plays at %s\n", ProgramName,
+                 PrintableText(problem).c_str(), url.c_str());
+}
+
+}  // namespace
+
 int ServeMovie(const std::string& file, int port, bool openBrowser) {
   StopSignals signals;
   PlayerServer server(file, port);
   std::printf("Playing %s at %s\n", file.c_str(), server.Url().c_str());
   std::fflush(stdout);
-  if (openBrowser && HasDesktopDisplay()) {
-    const std::string problem = OpenWithDesktop(server.Url());
-    if (!problem.empty())
-      std::fprintf(stderr, "%s: could not open %s in the browser: %s\n", ProgramName,
-                   server.Url().c_str(), problem.c_str());
-  }
+  if (openBrowser) OpenInBrowser(server.Url());
   signals.Wait();
   server.Stop();
   return ExitOk;
@@ -153,10 +168,10 @@ void PublishShowPage(const std::string& swfFile, const std::string& playerUrl) {
 }
 
 int OpenBuiltMovie(const std::string& swfFile) {
-  if (DesktopSwfApplication().empty()) return ServeMovie(swfFile, 0, true);
+  if (!HasDesktopDisplay() || DesktopSwfApplication().empty()) return ServeMovie(swfFile, 0, true);
   const std::string problem = OpenWithDesktop(swfFile);
   if (!problem.empty())
     std::fprintf(stderr, "%s: could not open %s: %s\n", ProgramName, swfFile.c_str(),
-                 problem.c_str());
+                 PrintableText(problem).c_str());
   return ExitOk;
 }

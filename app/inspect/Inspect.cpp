@@ -2,13 +2,7 @@
 // engine's own tag readers as they come from the file.
 #include "app/inspect/Inspect.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <zlib.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cinttypes>
 #include <cmath>
 #include <cstdarg>
@@ -18,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "output/SWFHeaderReader.h"
 #include "output/SWFTools.h"
 #include "swf/BitmapTags.h"
 #include "swf/ControlTags.h"
@@ -29,134 +24,12 @@
 
 namespace {
 
-constexpr uint32_t SwfHeaderStart = 8;  // signature, version, file length
 constexpr std::size_t Piece = 64 * 1024;
-
-[[noreturn]] void Fail(const std::string& file, const std::string& problem) {
-  throw EFlashError(file + ": " + problem);
-}
 
 uint32_t LE32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
-
-// The bytes of a movie as they are without compression, read in order: the
-// eight leading bytes as they are in the file, then the rest (inflated piece
-// by piece for "CWS"), never past the length the header gives.
-class MovieBytes {
- public:
-  MovieBytes(TStream& in, const std::string& file) : in_(in), file_(file) {
-    uint8_t head[SwfHeaderStart];
-    std::size_t got = 0;
-    while (got < sizeof head) {
-      const std::size_t n = in_.Read(head + got, sizeof head - got);
-      if (n == 0) break;
-      got += n;
-    }
-    if (got < sizeof head) Fail(file, "not an SWF file (too short)");
-    Signature.assign(head, head + 3);
-    if (Signature != "FWS" && Signature != "CWS") {
-      if (Signature == "ZWS") Fail(file, "LZMA-compressed SWF files (ZWS) are not supported");
-      Fail(file, "not an SWF file (it does not begin with FWS or CWS)");
-    }
-    Version = head[3];
-    FileLength = LE32(head + 4);
-    if (FileLength < SwfHeaderStart)
-      Fail(file, "the header gives a file length of " + std::to_string(FileLength) +
-                     " bytes, too short for an SWF file");
-    pos_ = SwfHeaderStart;
-    if (Signature == "CWS") {
-      if (inflateInit(&z_) != Z_OK) Fail(file, "cannot start zlib");
-      inflating_ = true;
-      input_.resize(Piece);
-    }
-  }
-  ~MovieBytes() {
-    if (inflating_) inflateEnd(&z_);
-  }
-  MovieBytes(const MovieBytes&) = delete;
-  MovieBytes& operator=(const MovieBytes&) = delete;
-
-  std::string Signature;
-  uint8_t Version = 0;
-  uint32_t FileLength = 0;
-
-  // Offset of the next byte in the uncompressed file.
-  int64_t Position() const { return static_cast<int64_t>(pos_); }
-  // Bytes the header says are left.
-  uint64_t Left() const { return FileLength - pos_; }
-
-  // Reads up to n bytes; fewer only where the data ends, is damaged or
-  // reaches the file length.
-  std::size_t Read(uint8_t* out, std::size_t n) {
-    n = static_cast<std::size_t>(std::min<uint64_t>(n, Left()));
-    std::size_t done = 0;
-    while (done < n && !ended_) {
-      const std::size_t got =
-          inflating_ ? Inflate(out + done, n - done) : in_.Read(out + done, n - done);
-      if (got == 0) ended_ = true;
-      done += got;
-    }
-    pos_ += done;
-    return done;
-  }
-
-  // Reads on to the file length, keeping nothing, and fails as the whole
-  // file would: damaged compressed data, or data that ends early.
-  void CheckWhole() {
-    std::vector<uint8_t> sink(Piece);
-    while (Left() > 0 && Read(sink.data(), sink.size()) > 0) {
-    }
-    if (!damage_.empty())
-      Fail(file_,
-           "damaged compressed data (" + damage_ + ") after " + std::to_string(pos_) + " bytes");
-    if (pos_ < FileLength)
-      Fail(file_, "the file ends early: its header gives " + std::to_string(FileLength) +
-                      " bytes, " + (inflating_ ? "the compressed data holds " : "it holds ") +
-                      std::to_string(pos_));
-  }
-
-  // Fails with problem; but a file that is damaged or cut short fails with
-  // that first, as it is the cause.
-  [[noreturn]] void Refuse(const std::string& problem) {
-    CheckWhole();
-    Fail(file_, problem);
-  }
-
- private:
-  std::size_t Inflate(uint8_t* out, std::size_t n) {
-    z_.next_out = out;
-    z_.avail_out = static_cast<uInt>(std::min<std::size_t>(n, 1u << 30));
-    for (;;) {
-      if (z_.avail_in == 0 && !inputEnded_) {
-        z_.next_in = input_.data();
-        z_.avail_in = static_cast<uInt>(in_.Read(input_.data(), input_.size()));
-        if (z_.avail_in == 0) inputEnded_ = true;
-      }
-      const uInt before = z_.avail_out;
-      const int rc = inflate(&z_, Z_NO_FLUSH);
-      const std::size_t got = before - z_.avail_out;
-      if (rc == Z_STREAM_END) return got;  // what follows the stream is not the movie's
-      if (rc != Z_OK && rc != Z_BUF_ERROR) {
-        damage_ = z_.msg ? z_.msg : "zlib error";
-        return got;
-      }
-      if (got > 0) return got;
-      if (inputEnded_) return 0;  // the compressed data is cut short
-    }
-  }
-
-  TStream& in_;
-  const std::string& file_;
-  uint64_t pos_ = 0;
-  bool ended_ = false;
-  bool inflating_ = false;
-  bool inputEnded_ = false;
-  z_stream z_{};
-  std::vector<uint8_t> input_;
-  std::string damage_;
-};
 
 std::string Fixed16(int32_t v) {
   char buf[64];
@@ -419,21 +292,6 @@ TagReport ReadTag(uint16_t code, const uint8_t* body, uint32_t length, ListingSt
   return r;
 }
 
-// The header fields after the first eight bytes: stage, frame rate, frames.
-void ReadMovieHeader(MovieBytes& movie, SwfSummary& out) {
-  uint8_t bytes[21];
-  // The stage rectangle's field width is in its first five bits.
-  if (movie.Read(bytes, 1) != 1) movie.Refuse("the header is cut short");
-  const std::size_t rectBytes = (5 + 4 * (bytes[0] >> 3) + 7) / 8;
-  const std::size_t size = rectBytes + 4;
-  if (movie.Read(bytes + 1, size - 1) != size - 1) movie.Refuse("the header is cut short");
-  TMemoryStream ms(std::vector<uint8_t>(bytes, bytes + size));
-  TBitsEngine be(ms);
-  out.Stage = be.ReadRect();
-  out.FrameRate = be.ReadUI16();
-  out.FrameCount = be.ReadUI16();
-}
-
 std::string TagAt(int64_t offset, const TSWFTagHeader& h) {
   return "the tag at offset " + std::to_string(offset) + " (code " + std::to_string(h.Code) + ", " +
          TagName(h.Code) + ")";
@@ -442,7 +300,7 @@ std::string TagAt(int64_t offset, const TSWFTagHeader& h) {
 // Reads exactly n bytes into body, growing it with what the file really
 // yields rather than with what the tag claims; without keep, the bytes are
 // passed over and body stays empty.
-bool ReadBody(MovieBytes& movie, std::vector<uint8_t>& body, uint32_t n, bool keep) {
+bool ReadBody(TSWFMovieReader& movie, std::vector<uint8_t>& body, uint32_t n, bool keep) {
   body.clear();
   if (!keep) {
     uint8_t sink[4096];
@@ -465,14 +323,17 @@ bool ReadBody(MovieBytes& movie, std::vector<uint8_t>& body, uint32_t n, bool ke
 }  // namespace
 
 SwfSummary InspectSwfStream(TStream& in, const std::string& file, const SwfTagSink& onTag) {
-  MovieBytes movie(in, file);
+  TSWFMovieReader movie(in, file);
+  const TSWFHeader& header = movie.Header();
   SwfSummary out;
-  out.Signature = movie.Signature;
-  out.Version = movie.Version;
-  out.FileLength = movie.FileLength;
-  ReadMovieHeader(movie, out);
+  out.Signature = header.Signature;
+  out.Version = header.Version;
+  out.FileLength = header.FileLength;
+  out.Stage = header.Stage;
+  out.FrameRate = header.FrameRate;
+  out.FrameCount = header.FrameCount;
 
-  ListingState st{movie.Version, 0, 0, out};
+  ListingState st{header.Version, 0, 0, out};
   std::vector<uint8_t> body;
   for (;;) {
     const int64_t offset = movie.Position();
@@ -559,64 +420,9 @@ SwfListing InspectSwf(const std::vector<uint8_t>& fileBytes, const std::string& 
 
 // ---------------------------------------------------------------- files
 
-namespace {
-
-// A regular file read through its descriptor.
-class DescriptorStream : public TStream {
- public:
-  DescriptorStream(int fd, const std::string& file) : fd_(fd), file_(file) {}
-  ~DescriptorStream() override { ::close(fd_); }
-  DescriptorStream(const DescriptorStream&) = delete;
-  DescriptorStream& operator=(const DescriptorStream&) = delete;
-
-  std::size_t Read(void* buffer, std::size_t count) override {
-    for (;;) {
-      const ssize_t got = ::read(fd_, buffer, count);
-      if (got >= 0) return static_cast<std::size_t>(got);
-      if (errno != EINTR) Fail("Cannot read file");
-    }
-  }
-  void Write(const void*, std::size_t) override {
-    throw EFileError("Cannot write file \"" + file_ + "\". It is open for reading");
-  }
-  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
-    const int whence = origin == TSeekOrigin::Beginning ? SEEK_SET
-                       : origin == TSeekOrigin::Current ? SEEK_CUR
-                                                        : SEEK_END;
-    const off_t p = ::lseek(fd_, static_cast<off_t>(offset), whence);
-    if (p < 0) Fail("Cannot seek in file");
-    return static_cast<int64_t>(p);
-  }
-  int64_t Size() override {
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) Fail("Cannot read file");
-    return static_cast<int64_t>(st.st_size);
-  }
-  void SetSize(int64_t) override {
-    throw EFileError("Cannot write file \"" + file_ + "\". It is open for reading");
-  }
-
- private:
-  [[noreturn]] void Fail(const std::string& what) const {
-    throw EFileError(what + " \"" + file_ + "\". " + std::strerror(errno));
-  }
-  int fd_;
-  std::string file_;
-};
-
-}  // namespace
-
 std::unique_ptr<TStream> OpenSwfFile(const std::string& file) {
-  // O_NONBLOCK: opening a pipe must not wait for a writer.
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw EFileError("Cannot open file \"" + file + "\". " + std::strerror(errno));
-  auto stream = std::make_unique<DescriptorStream>(fd, file);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0)
-    throw EFileError("Cannot open file \"" + file + "\". " + std::strerror(errno));
-  if (!S_ISREG(st.st_mode))
-    throw EFileError("Cannot open file \"" + file + "\": not a regular file");
-  return stream;
+  // Regular files only: a pipe or a device is refused, never waited on.
+  return std::make_unique<TFileStream>(file, TFileMode::OpenRead);
 }
 
 // ---------------------------------------------------------------- text

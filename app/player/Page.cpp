@@ -7,7 +7,6 @@
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -15,52 +14,18 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 
+#include "output/SWFHeaderReader.h"
+#include "platform/FileHandle.h"
 #include "platform/FileNames.h"
 #include "platform/Streams.h"
 
 namespace {
 
-// Signature, version, file length, then at most 17 bytes of stage rectangle
-// (5 + 4 × 31 bits), frame rate and frame count.
-constexpr std::size_t SwfHeadLength = 8 + 17 + 4;
-// A compressed header is looked for in this much of the file at most.
-constexpr std::size_t MaxCompressedHead = 64 * 1024;
-
 [[noreturn]] void Fail(const std::string& file, const std::string& problem) {
   throw EFlashError(file + ": " + problem);
-}
-
-// An open file descriptor, closed on every way out.
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : fd_(fd) {}
-  ~FileHandle() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  int Get() const { return fd_; }
-  int Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
-
-// Opens a regular file for reading without ever blocking on a special file.
-int OpenRegularFile(const std::string& file) {
-  FileHandle fd(open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (fd.Get() < 0) Fail(file, std::string("cannot open the file (") + std::strerror(errno) + ")");
-  struct stat st {};
-  if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) Fail(file, "not a regular file");
-  const int flags = fcntl(fd.Get(), F_GETFL);
-  if (flags >= 0) fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
-  return fd.Release();
 }
 
 // Reads up to count bytes; fewer only at the end of the file.
@@ -74,70 +39,6 @@ std::size_t ReadSome(int fd, uint8_t* buffer, std::size_t count, const std::stri
     done += static_cast<std::size_t>(n);
   }
   return done;
-}
-
-// The first bytes of the file as they are without compression: for "CWS"
-// the leading eight bytes, then as much inflated data as the header needs.
-std::vector<uint8_t> ReadHead(const std::string& file) {
-  FileHandle fd(OpenRegularFile(file));
-  std::vector<uint8_t> head(SwfHeadLength);
-  head.resize(ReadSome(fd.Get(), head.data(), head.size(), file));
-  if (head.size() < 8 || head[0] != 'C' || head[1] != 'W' || head[2] != 'S') return head;
-
-  std::vector<uint8_t> out(head.begin(), head.begin() + 8);
-  std::vector<uint8_t> compressed(head.begin() + 8, head.end());
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) Fail(file, "cannot start zlib");
-  std::unique_ptr<z_stream, int (*)(z_stream*)> end(&z, inflateEnd);
-  uint8_t piece[SwfHeadLength];
-  std::size_t readSoFar = head.size();
-  while (out.size() < SwfHeadLength) {
-    if (compressed.empty()) {
-      if (readSoFar >= MaxCompressedHead) break;
-      compressed.resize(1024);
-      compressed.resize(ReadSome(fd.Get(), compressed.data(), compressed.size(), file));
-      readSoFar += compressed.size();
-      if (compressed.empty()) break;
-    }
-    z.next_in = compressed.data();
-    z.avail_in = static_cast<uInt>(compressed.size());
-    z.next_out = piece;
-    z.avail_out = static_cast<uInt>(SwfHeadLength - out.size());
-    const int rc = inflate(&z, Z_NO_FLUSH);
-    out.insert(out.end(), piece, z.next_out);
-    compressed.erase(compressed.begin(), compressed.end() - z.avail_in);
-    if (rc == Z_STREAM_END) break;
-    if (rc != Z_OK && rc != Z_BUF_ERROR)
-      Fail(file, std::string("damaged compressed data (") + (z.msg ? z.msg : "zlib error") + ")");
-  }
-  return out;
-}
-
-// Bits of the stage rectangle, most significant first.
-class BitReader {
- public:
-  BitReader(const uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool Read(int count, uint32_t& value) {
-    value = 0;
-    for (int i = 0; i < count; ++i) {
-      if (pos_ / 8 >= size_) return false;
-      value = value << 1 | ((data_[pos_ / 8] >> (7 - pos_ % 8)) & 1u);
-      ++pos_;
-    }
-    return true;
-  }
-  std::size_t BytesUsed() const { return (pos_ + 7) / 8; }
-
- private:
-  const uint8_t* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
-};
-
-int32_t SignExtend(uint32_t value, int bits) {
-  if (bits == 0) return 0;
-  const uint32_t sign = 1u << (bits - 1);
-  return static_cast<int32_t>((value ^ sign) - sign);
 }
 
 bool PlainName(const std::string& name) {
@@ -219,7 +120,7 @@ class AtomicFile {
 };
 
 void CopyFileAtomically(const std::string& source, const std::string& target) {
-  FileHandle in(OpenRegularFile(source));
+  const TFileHandle in = OpenRegularFile(source);
   AtomicFile out(target);
   std::vector<uint8_t> buffer(256 * 1024);
   while (true) {
@@ -238,13 +139,30 @@ void WriteTextAtomically(const std::string& target, const std::string& text) {
 
 std::string ReadSmallTextFile(const std::string& file, std::size_t limit) {
   try {
-    FileHandle fd(OpenRegularFile(file));
+    const TFileHandle fd = OpenRegularFile(file);
     std::string text(limit, '\0');
     text.resize(ReadSome(fd.Get(), reinterpret_cast<uint8_t*>(text.data()), limit, file));
     return text;
   } catch (const EFlashError&) {
     return {};
   }
+}
+
+// What a page needs of a header: a stage of at least one pixel each way.
+SwfStage StageOf(const TSWFHeader& header, const std::string& file) {
+  const int64_t width = int64_t{header.Stage.Right} - header.Stage.Left;
+  const int64_t height = int64_t{header.Stage.Bottom} - header.Stage.Top;
+  if (width <= 0 || height <= 0)
+    Fail(file, "the header gives an empty stage (" + std::to_string(width / 20) + " x " +
+                   std::to_string(height / 20) + " pixels)");
+  SwfStage stage;
+  stage.Signature = header.Signature;
+  stage.Version = header.Version;
+  stage.Width = static_cast<int>(std::max<int64_t>(1, (width + 10) / 20));
+  stage.Height = static_cast<int>(std::max<int64_t>(1, (height + 10) / 20));
+  stage.FrameRate = (header.FrameRate >> 8) + (header.FrameRate & 0xFF) / 256.0;
+  stage.FrameCount = header.FrameCount;
+  return stage;
 }
 
 // Text for HTML: the markup characters escaped, bytes that are not UTF-8
@@ -300,6 +218,25 @@ std::string HtmlText(const std::string& text) {
   return out;
 }
 
+// The running program's file.
+std::string ProgramFile() {
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0)
+    throw EFlashError("The web player cannot be looked for: the program's path is unknown");
+  return std::string(self, static_cast<std::size_t>(n));
+}
+
+// The largest page template read.
+constexpr std::size_t MaxPageTemplate = 64 * 1024;
+
+const char* const PublishedNote =
+    "This slide show plays in the web browser with the Ruffle Flash player. Open this page from "
+    "a web server (an http:// address), not as a file: for example, run <code>python3 -m "
+    "http.server</code> in its folder and open <code>http://localhost:8000/</code> in the "
+    "browser.";
+const char* const ServedNote = "Starting the player&hellip;";
+
 // A string for a script inside the page: JSON-quoted, with "<" escaped so
 // that it can never close the script element.
 std::string ScriptString(const std::string& text) {
@@ -337,37 +274,12 @@ std::string PlayerScriptUrl(const std::string& playerUrl) {
 const char* const WebPlayerMarker = "player-version.txt";
 
 SwfStage ReadSwfStage(const std::vector<uint8_t>& head, const std::string& swfFile) {
-  if (head.size() < 3 ||
-      !((head[0] == 'F' || head[0] == 'C') && head[1] == 'W' && head[2] == 'S')) {
-    if (head.size() >= 3 && head[0] == 'Z' && head[1] == 'W' && head[2] == 'S')
-      Fail(swfFile, "LZMA-compressed SWF files (ZWS) are not supported");
-    Fail(swfFile, "not an SWF file (it does not begin with FWS or CWS)");
-  }
-  SwfStage stage;
-  stage.Signature.assign(head.begin(), head.begin() + 3);
-  if (head.size() < 9) Fail(swfFile, "the file ends inside its header");
-  stage.Version = head[3];
-  BitReader bits(head.data() + 8, head.size() - 8);
-  uint32_t nbits = 0, v[4] = {};
-  bool ok = bits.Read(5, nbits);
-  for (uint32_t& value : v) ok = ok && bits.Read(static_cast<int>(nbits), value);
-  const std::size_t rest = 8 + bits.BytesUsed();
-  if (!ok || head.size() < rest + 4) Fail(swfFile, "the file ends inside its header");
-  const int n = static_cast<int>(nbits);
-  const int64_t width = int64_t{SignExtend(v[1], n)} - SignExtend(v[0], n);
-  const int64_t height = int64_t{SignExtend(v[3], n)} - SignExtend(v[2], n);
-  if (width <= 0 || height <= 0)
-    Fail(swfFile, "the header gives an empty stage (" + std::to_string(width / 20) + " x " +
-                      std::to_string(height / 20) + " pixels)");
-  stage.Width = static_cast<int>(std::max<int64_t>(1, (width + 10) / 20));
-  stage.Height = static_cast<int>(std::max<int64_t>(1, (height + 10) / 20));
-  stage.FrameRate = head[rest + 1] + head[rest] / 256.0;
-  stage.FrameCount = static_cast<uint16_t>(head[rest + 2] | head[rest + 3] << 8);
-  return stage;
+  return StageOf(ReadSWFHeader(head, swfFile), swfFile);
 }
 
 SwfStage ReadSwfStage(const std::string& swfFile) {
-  return ReadSwfStage(ReadHead(swfFile), swfFile);
+  TFileStream in(swfFile, TFileMode::OpenRead);
+  return StageOf(TSWFMovieReader(in, swfFile).Header(), swfFile);
 }
 
 std::string FindWebPlayerNear(const std::string& programFile) {
@@ -386,11 +298,7 @@ std::string FindWebPlayerNear(const std::string& programFile) {
 }
 
 std::string FindWebPlayer() {
-  char self[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0)
-    throw EFlashError("The web player cannot be looked for: the program's path is unknown");
-  return FindWebPlayerNear(std::string(self, static_cast<std::size_t>(n)));
+  return FindWebPlayerNear(ProgramFile());
 }
 
 std::string WebPlayerVersion(const std::string& playerFolder) {
@@ -466,94 +374,72 @@ std::string ShowPageFile(const std::string& swfFile) {
   return base + ".html";
 }
 
-std::string ShowPageHtml(const ShowPage& page) {
-  const std::string w = std::to_string(std::max(1, page.Width));
-  const std::string h = std::to_string(std::max(1, page.Height));
-  const std::string note =
-      page.Published
-          ? "This slide show plays in the web browser with the Ruffle Flash player. Open this "
-            "page from a web server (an http:// address), not as a file: for example, run "
-            "<code>python3 -m http.server</code> in its folder and open "
-            "<code>http://localhost:8000/</code> in the browser."
-          : "Starting the player&hellip;";
+const char* const PageTemplateName = "show-page.html";
+
+std::string FindPageTemplateNear(const std::string& programFile) {
+  const std::string file = FolderOf(FindWebPlayerNear(programFile)) + "/" + PageTemplateName;
+  struct stat st {};
+  if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    throw EFlashError("The player's page " + file +
+                      " is missing: build again (or cmake --install)");
+  return file;
+}
+
+std::string FindPageTemplate() {
+  return FindPageTemplateNear(ProgramFile());
+}
+
+std::string ReadPageTemplate(const std::string& file) {
+  std::string reason;
+  TFileHandle fd = OpenRegularFile(file, reason);
+  if (!fd) Fail(file, "cannot open the player's page (" + reason + ")");
+  std::string text(MaxPageTemplate + 1, '\0');
+  text.resize(ReadSome(fd.Get(), reinterpret_cast<uint8_t*>(text.data()), text.size(), file));
+  if (text.size() > MaxPageTemplate)
+    Fail(file, "the player's page is longer than " + std::to_string(MaxPageTemplate) + " bytes");
+  return text;
+}
+
+std::string ShowPageHtml(const ShowPage& page, const std::string& pageTemplate) {
+  const std::map<std::string, std::string> values = {
+      {"TITLE", HtmlText(page.Title)},
+      {"WIDTH", std::to_string(std::max(1, page.Width))},
+      {"HEIGHT", std::to_string(std::max(1, page.Height))},
+      {"NOTE", page.Published ? PublishedNote : ServedNote},
+      {"PLAYER_URL", HtmlText(page.PlayerUrl)},
+      {"PLAYER_URL_STRING", ScriptString(page.PlayerUrl)},
+      {"MOVIE_URL_STRING", ScriptString(page.MovieUrl)},
+  };
+  // One pass: what is put in is never looked at again. A field is "{{NAME}}"
+  // of capitals and '_'; other braces are the page's own text.
   std::string html;
-  html += "<!DOCTYPE html>\n<html lang=\"en\" data-player=\"loading\">\n<head>\n";
-  html += "<meta charset=\"utf-8\">\n";
-  html += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
-  html += "<meta name=\"generator\" content=\"Pelmora SlideShow Maker\">\n";
-  html += "<title>" + HtmlText(page.Title) + "</title>\n";
-  html += "<style>\n";
-  html +=
-      "html, body { margin: 0; width: 100%; height: 100%; background: #000; overflow: hidden; }\n";
-  html +=
-      "#stage { position: fixed; inset: 0; display: flex; align-items: center; "
-      "justify-content: center; }\n";
-  html += "#player { display: block; width: min(100vw, calc(100vh * " + w + " / " + h +
-          ")); height: min(100vh, calc(100vw * " + h + " / " + w + ")); }\n";
-  html +=
-      "#note { position: fixed; left: 0; right: 0; top: 40%; margin: 0 auto; "
-      "max-width: 36em; padding: 1em; color: #ddd; font: 16px/1.5 sans-serif; "
-      "text-align: center; }\n";
-  html += "#note code { color: #fff; }\n";
-  html += "#note.failed { color: #fc6; }\n";
-  html += "</style>\n</head>\n<body>\n";
-  html += "<div id=\"stage\"></div>\n";
-  html += "<p id=\"note\">" + note + "</p>\n";
-  html +=
-      "<noscript><p id=\"noscript\" style=\"color: #fc6; font: 16px sans-serif; "
-      "text-align: center\">The player needs JavaScript, and the page a web server: it "
-      "cannot be opened as a file.</p></noscript>\n";
-  html += "<script>\n";
-  html += "window.RufflePlayer = window.RufflePlayer || {};\n";
-  // Settings made before the page's (a test's choice of renderer, say) stay
-  // unless the page sets them itself.
-  html += "window.RufflePlayer.config = Object.assign({}, window.RufflePlayer.config, {\n";
-  html += "  autoplay: \"on\",\n";
-  html += "  unmuteOverlay: \"hidden\",\n";
-  html += "  letterbox: \"on\",\n";
-  html += "  contextMenu: \"off\",\n";
-  html += "  backgroundColor: \"#000000\",\n";
-  html += "  allowScriptAccess: false,\n";
-  html += "  warnOnUnsupportedContent: false,\n";
-  html += "  showSwfDownload: false,\n";
-  html += "  polyfills: false,\n";
-  html += "});\n";
-  html += "</script>\n";
-  html += "<script src=\"" + HtmlText(page.PlayerUrl) + "\"></script>\n";
-  html += "<script>\n";
-  html += "(function () {\n";
-  html += "  \"use strict\";\n";
-  html += "  var root = document.documentElement;\n";
-  html += "  var note = document.getElementById(\"note\");\n";
-  html += "  function fail(text) {\n";
-  html += "    root.dataset.player = \"failed\";\n";
-  html += "    note.className = \"failed\";\n";
-  html += "    if (text) note.textContent = text;\n";
-  html += "    note.hidden = false;\n";
-  html += "  }\n";
-  html += "  if (location.protocol === \"file:\") {\n";
-  html += "    fail(\"\");\n";
-  html += "    return;\n";
-  html += "  }\n";
-  html += "  if (!window.RufflePlayer.newest) {\n";
-  html += "    fail(\"The player could not be loaded from \" + " + ScriptString(page.PlayerUrl) +
-          " + \".\");\n";
-  html += "    return;\n";
-  html += "  }\n";
-  html += "  var player = window.RufflePlayer.newest().createPlayer();\n";
-  html += "  player.id = \"player\";\n";
-  html += "  document.getElementById(\"stage\").appendChild(player);\n";
-  html += "  player.addEventListener(\"loadeddata\", function () {\n";
-  html += "    note.hidden = true;\n";
-  html += "    window.slideShowStart = performance.now();\n";
-  html += "    root.dataset.player = \"playing\";\n";
-  html += "  });\n";
-  html += "  player.ruffle().load(" + ScriptString(page.MovieUrl) + ").catch(function (e) {\n";
-  html += "    fail(\"The movie could not be played: \" + e);\n";
-  html += "  });\n";
-  html += "})();\n";
-  html += "</script>\n</body>\n</html>\n";
+  std::size_t pos = 0;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t open = pageTemplate.find("{{", from);
+    if (open == std::string::npos) break;
+    std::size_t end = open + 2;
+    while (end < pageTemplate.size() &&
+           ((pageTemplate[end] >= 'A' && pageTemplate[end] <= 'Z') || pageTemplate[end] == '_'))
+      ++end;
+    if (end == open + 2 || pageTemplate.compare(end, 2, "}}") != 0) {
+      from = open + 1;
+      continue;
+    }
+    const std::string name = pageTemplate.substr(open + 2, end - open - 2);
+    const auto value = values.find(name);
+    if (value == values.end())
+      throw EFlashError("the player's page holds an unknown field {{" + name.substr(0, 40) + "}}");
+    html.append(pageTemplate, pos, open - pos);
+    html += value->second;
+    pos = from = end + 2;
+  }
+  html.append(pageTemplate, pos, std::string::npos);
   return html;
+}
+
+std::string ShowPageHtml(const ShowPage& page) {
+  return ShowPageHtml(page, ReadPageTemplate(FindPageTemplate()));
 }
 
 std::string WriteShowPage(const std::string& swfFile, const std::string& playerUrl) {

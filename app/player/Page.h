@@ -23,8 +23,9 @@ struct SwfStage {
 };
 
 // Reads the header of an SWF file, plain (FWS) or compressed (CWS), and
-// nothing more. A file that cannot be opened, is not a regular file, is not
-// an SWF or has an empty stage fails with an EFlashError naming it.
+// nothing more (TSWFMovieReader). A file that cannot be opened, is not a
+// regular file, is not an SWF or has an empty stage fails with an EFlashError
+// naming it.
 SwfStage ReadSwfStage(const std::string& swfFile);
 // The same from the first bytes of a file (as many as there are).
 SwfStage ReadSwfStage(const std::vector<uint8_t>& head, const std::string& swfFile);
@@ -66,9 +67,26 @@ struct ShowPage {
   bool Published = true;
 };
 
-// The HTML of the page: the movie fitted to the browser window with its
-// aspect kept and black around it, autoplay on, no unmute overlay, no
-// context menu, no script access.
+// The page's template (show-page.html, its fields written {{NAME}}): beside
+// the web player's folder that FindWebPlayer finds, so "show-page.html" in
+// the build folder, or in share/pelmora-slideshow once installed. Throws
+// EFlashError when it is not there.
+std::string FindPageTemplate();
+// The same search from another program's path (for tests).
+std::string FindPageTemplateNear(const std::string& programFile);
+// The template's text: a regular file of at most 64 KiB, or an EFlashError
+// naming it.
+std::string ReadPageTemplate(const std::string& file);
+// Name of the template's file.
+extern const char* const PageTemplateName;
+
+// The HTML of the page from the template: the movie fitted to the browser
+// window with its aspect kept and black around it, autoplay on, no unmute
+// overlay, no context menu, no script access. Every value is escaped for
+// the place it goes (HTML text, attribute, script string) and put in once,
+// never read again for fields.
+std::string ShowPageHtml(const ShowPage& page, const std::string& pageTemplate);
+// The same with the template found and read (FindPageTemplate).
 std::string ShowPageHtml(const ShowPage& page);
 
 // "%"-encodes every byte but letters, digits and "-._~", so the result is

@@ -132,12 +132,69 @@ TEST_F(PlayCli, AFailingOpenerIsReportedInOneLineAndServingGoesOn) {
   for (int i = 0; i < 500 && ReadText(err).empty(); ++i) usleep(20000);
   EXPECT_EQ(HttpStatus(HttpGet(port, "/")), 200);
   EXPECT_EQ(play.Stop(SIGTERM), 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
   EXPECT_EQ(ReadText(err),
-            "slideshow: could not open http://127.0.0.1:" + std::to_string(port) +
-                "/ in the browser: xdg-open ended with status 3: xdg-open: no method "
-                "available for opening it\n");
+            "slideshow: no browser could be opened (xdg-open ended with status 3: xdg-open: no "
+            "method available for opening it); the show plays at " +
+                url + "\n");
   // Nothing else reached the standard output.
   EXPECT_EQ(play.ReadLine(1000), "");
+}
+
+TEST_F(PlayCli, WithoutADesktopOrBrowserItSaysSoInOneLineAndServes) {
+  mkdir((dir / "nothing").c_str(), 0755);
+  WriteScript(dir / "bin/xdg-open", "exit 3\n");
+  const std::string noDesktop = "slideshow: no desktop to open a browser on; the show plays at ";
+  struct Case {
+    const char* What;
+    std::vector<std::string> Args;
+    std::optional<std::string> Display, Wayland;
+    std::string Path;  // folder of the stand-ins, "" for none
+    std::string Says;  // the line before the address
+  };
+  const Case cases[] = {
+      {"play, no display", {"play", "show.swf"}, std::nullopt, std::nullopt, "bin", noDesktop},
+      {"play, empty display", {"play", "show.swf"}, "", "", "bin", noDesktop},
+      {"build --open, no display",
+       {"build", "-o", "open.swf", "--open", "a.bmp"},
+       std::nullopt,
+       std::nullopt,
+       "bin",
+       noDesktop},
+      {"play, xdg-open fails",
+       {"play", "show.swf"},
+       ":0",
+       std::nullopt,
+       "bin",
+       "slideshow: no browser could be opened (xdg-open ended with status 3); the show plays at "},
+      {"play, no xdg-open",
+       {"play", "show.swf"},
+       std::nullopt,
+       "wayland-0",
+       "nothing",
+       "slideshow: no browser could be opened (cannot run xdg-open: No such file or directory); "
+       "the show plays at "},
+  };
+  const std::string err = dir / "err";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    unlink(err.c_str());
+    ScopedEnv display("DISPLAY", c.Display), wayland("WAYLAND_DISPLAY", c.Wayland);
+    ScopedEnv path("PATH", dir / c.Path);
+    std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>" + Quote(err),
+                                  std::string(BINARY_DIR) + "/slideshow"};
+    argv.insert(argv.end(), c.Args.begin(), c.Args.end());
+    BackgroundProgram play(argv, dir.Path());
+    std::string line = play.ReadLine(60000);
+    if (line.rfind("Wrote ", 0) == 0) line = play.ReadLine(60000);
+    const int port = PlayingPort(line, c.Args[0] == "play" ? "show.swf" : "open.swf");
+    ASSERT_GT(port, 0) << line;
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
+    for (int i = 0; i < 500 && ReadText(err).empty(); ++i) usleep(20000);
+    EXPECT_EQ(HttpStatus(HttpGet(port, "/")), 200);
+    EXPECT_EQ(play.Stop(SIGTERM), 0);
+    EXPECT_EQ(ReadText(err), c.Says + url + "\n");
+  }
 }
 
 TEST_F(PlayCli, UsageAndFileErrors) {
@@ -156,7 +213,7 @@ TEST_F(PlayCli, UsageAndFileErrors) {
       {{"play", "--port"}, 2, "needs a value"},
       {{"play", "--loud", "show.swf"}, 2, "unknown option '--loud'"},
       {{"play", "--no-browser", "notes.txt"}, 1, "notes.txt: not an SWF file"},
-      {{"play", "--no-browser", "gone.swf"}, 1, "gone.swf: cannot open"},
+      {{"play", "--no-browser", "gone.swf"}, 1, "Cannot open file \"gone.swf\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Says);
@@ -177,6 +234,7 @@ TEST_F(PlayCli, OpenUsesTheDesktopsFlashApplicationWhenThereIsOne) {
               "[ \"$*\" = 'query default application/x-shockwave-flash' ] && "
               "echo flashplayer.desktop\n");
   ScopedEnv path("PATH", PathWithStandIns());
+  ScopedEnv display("DISPLAY", ":0");
   RunResult r = RunSlideshow(dir.Path(), {"build", "-o", "open.swf", "--open", "a.bmp"});
   EXPECT_EQ(r.Status, 0) << r.Err;
   EXPECT_EQ(r.Out.rfind("Wrote open.swf: 1 image, ", 0), 0u) << r.Out;

@@ -5,6 +5,7 @@
 
 #include "PlayerTestUtil.h"
 #include "app/player/Page.h"
+#include "platform/FileNames.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -57,9 +58,9 @@ TEST(SwfStage, RefusesWhatIsNoMovieNamingTheFile) {
       {"empty.swf", {}, "not an SWF file"},
       {"text.swf", StringBytes("hello, world"), "not an SWF file"},
       {"zws.swf", zws, "(ZWS) are not supported"},
-      {"cut.swf", Bytes(whole.begin(), whole.begin() + 10), "ends inside its header"},
-      {"cutpacked.swf", Bytes(packed.begin(), packed.begin() + 12), "ends inside its header"},
-      {"nodata.swf", Bytes(packed.begin(), packed.begin() + 8), "ends inside its header"},
+      {"cut.swf", Bytes(whole.begin(), whole.begin() + 10), "the file ends early"},
+      {"cutpacked.swf", Bytes(packed.begin(), packed.begin() + 12), "the file ends early"},
+      {"nodata.swf", Bytes(packed.begin(), packed.begin() + 8), "the file ends early"},
       {"garbled.swf", Hex("43 57 53 06 40 00 00 00 01 02 03 04 05 06 07 08"), "damaged compressed"},
       {"emptystage.swf", emptyStage, "empty stage"},
   };
@@ -81,6 +82,36 @@ TEST(SwfStage, RefusesWhatIsNoMovieNamingTheFile) {
     SCOPED_TRACE(name);
     EXPECT_THROW(ReadSwfStage(dir / name), EFlashError);
   }
+}
+
+TEST(ShowPage, TheTemplatesFieldsAreFilledOnceEachEscapedForItsPlace) {
+  ShowPage page;
+  page.Title = "{{WIDTH}} <b>";
+  page.MovieUrl = "a%22b.swf";
+  page.PlayerUrl = "x/ruffle.js?a=1&b=\"</script>";
+  page.Width = 4;
+  page.Height = 3;
+  EXPECT_EQ(ShowPageHtml(page,
+                         "<t>{{TITLE}}</t> {{WIDTH}}x{{HEIGHT}} {{MOVIE_URL_STRING}} "
+                         "<s src=\"{{PLAYER_URL}}\"> {{PLAYER_URL_STRING}} {{ no }}"),
+            "<t>{{WIDTH}} &lt;b&gt;</t> 4x3 \"a%22b.swf\" "
+            "<s src=\"x/ruffle.js?a=1&amp;b=&quot;&lt;/script&gt;\"> "
+            "\"x/ruffle.js?a=1\\u0026b=\\\"\\u003c/script\\u003e\" {{ no }}");
+  EXPECT_THROW(ShowPageHtml(page, "{{UNKNOWN}}"), EFlashError);
+  // The build puts the template beside the player next to the programs.
+  EXPECT_EQ(
+      FindPageTemplateNear(std::string(BINARY_DIR) + "/slideshow"),
+      FolderOf(FindWebPlayerNear(std::string(BINARY_DIR) + "/slideshow")) + "/" + PageTemplateName);
+  // Installed, it is in share/pelmora-slideshow beside the player.
+  ScratchFolder dir;
+  for (const char* folder :
+       {"bin", "share", "share/pelmora-slideshow", "share/pelmora-slideshow/ruffle"})
+    mkdir((dir / folder).c_str(), 0755);
+  WriteFileText(dir / "share/pelmora-slideshow/ruffle/ruffle.js", "");
+  EXPECT_THROW(FindPageTemplateNear(dir / "bin/slideshow"), EFlashError);
+  WriteFileText(dir / "share/pelmora-slideshow/show-page.html", "{{TITLE}}");
+  EXPECT_EQ(FindPageTemplateNear(dir / "bin/slideshow"),
+            dir / "share/pelmora-slideshow/show-page.html");
 }
 
 TEST(ShowPage, AddressesAndFileNames) {

@@ -191,8 +191,8 @@ TEST_F(PlayerServerTest, WhatCannotBeServedFailsAtTheStart) {
   };
   const Case cases[] = {
       {dir / "notes.txt", dir / "player", dir / "notes.txt" + ": not an SWF file"},
-      {dir / "gone.swf", dir / "player", dir / "gone.swf" + ": cannot open"},
-      {dir / "pipe.swf", dir / "player", dir / "pipe.swf" + ": not a regular file"},
+      {dir / "gone.swf", dir / "player", "Cannot open file \"" + dir / "gone.swf" + "\""},
+      {dir / "pipe.swf", dir / "player", dir / "pipe.swf" + "\": not a regular file"},
       {dir / "show.swf", dir / "empty", "ruffle.js is missing"},
   };
   for (const Case& c : cases) {
