@@ -1,5 +1,6 @@
 #include "app/show/Options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
