@@ -229,8 +229,8 @@ void TImageEdits::MoveUp() {
     std::swap(order[static_cast<std::size_t>(row)], order[static_cast<std::size_t>(row - 1)]);
     --row;
   }
-  PushReorder(ImagesText("Move", static_cast<int>(rows.size()), " Up"), std::move(order),
-              std::move(rows), false);
+  const QString text = ImagesText("Move", static_cast<int>(rows.size()), " Up");
+  PushReorder(text, std::move(order), std::move(rows), false);
 }
 
 void TImageEdits::MoveDown() {
@@ -242,8 +242,8 @@ void TImageEdits::MoveDown() {
     std::swap(order[static_cast<std::size_t>(*it)], order[static_cast<std::size_t>(*it + 1)]);
     ++*it;
   }
-  PushReorder(ImagesText("Move", static_cast<int>(rows.size()), " Down"), std::move(order),
-              std::move(rows), false);
+  const QString text = ImagesText("Move", static_cast<int>(rows.size()), " Down");
+  PushReorder(text, std::move(order), std::move(rows), false);
 }
 
 int TImageEdits::MoveRows(const std::vector<int>& rows, int before) {
