@@ -20,25 +20,15 @@
 #include "app/window/ImageListView.h"
 #include "app/window/ImageTable.h"
 #include "app/window/LocalNames.h"
+#include "app/window/SelectionPreview.h"
 #include "app/window/SlidePreview.h"
+#include "app/window/StatusLine.h"
 #include "app/window/WindowSettings.h"
 
 namespace {
 
 std::string FolderOf(const std::string& path) {
   return ToLocal(QFileInfo(FromLocal(path)).absolutePath());
-}
-
-// Seconds of a show of these rows, as its plan will have them.
-double ShowSeconds(const std::vector<ImageRow>& rows, int framesPerSecond) {
-  std::vector<double> delays;
-  delays.reserve(rows.size());
-  for (const ImageRow& row : rows) delays.push_back(row.Delay);
-  return RunningSeconds(delays, framesPerSecond);
-}
-
-QString Plural(int n, const char* one, const char* many) {
-  return QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(n == 1 ? one : many));
 }
 
 }  // namespace
@@ -54,6 +44,10 @@ TFormMain::TFormMain(FormMainDialogs& dialogs, QWidget* parent)
   FDocument =
       std::make_unique<TDocument>(*this, dialogs, FUndo, *FTable, *Panel_Options, *Menu_Recent);
   FBuild = std::make_unique<TBuildController>(*this, dialogs, *FTable, *FFacts);
+  FPreview = std::make_unique<TSelectionPreview>(*Preview_Slide, *Label_Preview, *FTable, *FFacts,
+                                                 *Panel_Options);
+  FStatus = std::make_unique<TStatusLine>(*Label_Status, *Button_Create, *FTable, *FFacts,
+                                          *Panel_Options);
   Connect();
   LoadSettings();
 }
@@ -86,26 +80,8 @@ void TFormMain::Connect() {
 
   connect(ListView_Images, &TImageListView::DeletePressed, this, &TFormMain::Button_DeleteClick);
   connect(ListView_Images, &TImageListView::ChangeRequested, this, &TFormMain::Button_ChangeClick);
-  connect(FTable->Selection(), &QItemSelectionModel::selectionChanged, this,
-          &TFormMain::UpdatePreview);
-  connect(FTable.get(), &TImageTable::ListEdited, this, [this] {
-    UpdateStatus();
-    UpdatePreview();
-  });
-  connect(FEdits.get(), &TImageEdits::FilesAdded, this, &TFormMain::FilesAdded);
-  connect(FFacts.get(), &TImageFacts::Arrived, this, [this] {
-    UpdateStatus();
-    UpdatePreview();
-  });
-  connect(Panel_Options, &TOptionsPanel::Changed, this, [this] {
-    UpdateStatus();
-    UpdatePreview();
-  });
-  connect(FDocument.get(), &TDocument::Started, this, [this] {
-    FNote.clear();
-    UpdateStatus();
-    UpdatePreview();
-  });
+  connect(FEdits.get(), &TImageEdits::FilesAdded, FStatus.get(), &TStatusLine::FilesAdded);
+  connect(FDocument.get(), &TDocument::Started, FStatus.get(), [this] { FStatus->SetNote({}); });
   connect(FBuild.get(), &TBuildController::Finished, this, &TFormMain::BuildEnded);
 }
 
@@ -137,8 +113,7 @@ void TFormMain::LoadSettings() {
       resize(size);
     }
   }
-  UpdateStatus();
-  UpdatePreview();
+  FPreview->Update();
 }
 
 void TFormMain::SaveSettings() const {
@@ -185,74 +160,6 @@ bool TFormMain::IsModified() const {
 
 const QStringList& TFormMain::RecentShows() const {
   return FDocument->RecentShows();
-}
-
-void TFormMain::FilesAdded(int added, int duplicates, int ignored) {
-  QStringList notes;
-  if (added > 0) notes << QStringLiteral("%1 added").arg(added);
-  if (duplicates > 0)
-    notes << Plural(duplicates, "duplicate", "duplicates") + QStringLiteral(" skipped");
-  if (ignored > 0)
-    notes << Plural(ignored, "file", "files") + QStringLiteral(" skipped (not images)");
-  FNote = notes.join(QStringLiteral(", "));
-  UpdateStatus();
-}
-
-void TFormMain::UpdatePreview() {
-  const SlideShowSettings settings = Settings();
-  const int row = FTable->Selected();
-  std::string path;
-  QString note;
-  QString caption;
-  if (row < 0) {
-    note = FTable->Count() == 0 ? QStringLiteral("Add images to see their slides here")
-                                : QStringLiteral("Select an image to see its slide");
-  } else {
-    const ImageRow& image = FTable->Rows()[static_cast<std::size_t>(row)];
-    caption = QStringLiteral("%1 of %2: %3")
-                  .arg(row + 1)
-                  .arg(FTable->Count())
-                  .arg(FromLocal(image.FileName));
-    const ImageFacts* facts = FTable->FactsOf(row);
-    if (facts && !facts->Readable) {
-      note = QStringLiteral("This image cannot be read:\n") + facts->Problem;
-    } else {
-      path = image.FullPath();
-      if (facts) caption += QStringLiteral(", %1 \u00d7 %2").arg(facts->Width).arg(facts->Height);
-    }
-    caption += QStringLiteral(", ") + QString::fromStdString(DelayText(image.Delay)) +
-               QStringLiteral(" s");
-  }
-  Label_Preview->setText(caption);
-  // Drawn again only when something it shows has changed.
-  const std::string key = path + '\n' + ToLocal(note) + '\n' + settings.WidthText + 'x' +
-                          settings.HeightText + ' ' + ColourText(settings.Background) +
-                          (settings.Center ? " c" : "") + (settings.NoEnlarge ? " n" : "");
-  if (key == FPreviewKey) return;
-  FPreviewKey = key;
-  Preview_Slide->ShowSlide(path, settings, note);
-}
-
-void TFormMain::UpdateStatus() {
-  const int count = FTable->Count();
-  // A show needs images: Create waits for the first.
-  Button_Create->setEnabled(count > 0);
-  QString text;
-  if (count == 0) {
-    text = QStringLiteral("No images");
-  } else {
-    text = Plural(count, "image", "images") + QStringLiteral(", ") +
-           QString::fromStdString(
-               DurationText(ShowSeconds(FTable->Rows(), Settings().FramesPerSecond)));
-    int unreadable = 0;
-    for (int i = 0; i < count; ++i)
-      if (FTable->IsUnreadable(i)) ++unreadable;
-    if (unreadable > 0) text += QStringLiteral(", %1 cannot be read").arg(unreadable);
-    if (FFacts->Checking()) text += QStringLiteral(", checking the files\u2026");
-  }
-  if (!FNote.isEmpty()) text += QStringLiteral(" \u2014 ") + FNote;
-  Label_Status->setText(text);
-  Label_Status->setToolTip(text);
 }
 
 void TFormMain::Button_AddClick() {
@@ -369,8 +276,7 @@ void TFormMain::CancelBuild() {
 }
 
 void TFormMain::BuildEnded(bool succeeded, const QString& message, const QString& note) {
-  if (!note.isEmpty()) FNote = note;
-  UpdateStatus();
+  if (!note.isEmpty()) FStatus->SetNote(note);
   emit BuildFinished(succeeded, message);
 }
 

@@ -3,8 +3,8 @@
 // Edit and Images menus. TFormMain puts the parts together: the view (its
 // widgets), the image table and its edits, the options panel, the document
 // (show file, title, changes) and the build controller, all over one undo
-// stack. Of its own it keeps the preview and the status line up to date,
-// takes the program's arguments and remembers the session.
+// stack, with the preview of the selected slide and the status line. Of its
+// own it takes the program's arguments and remembers the session.
 #pragma once
 
 #include <QStringList>
@@ -24,6 +24,8 @@ class TDocument;
 class TImageEdits;
 class TImageFacts;
 class TImageTable;
+class TSelectionPreview;
+class TStatusLine;
 
 class TFormMain : public QWidget, public TMainView {
   Q_OBJECT
@@ -107,10 +109,7 @@ class TFormMain : public QWidget, public TMainView {
  private:
   void Connect();
   void LoadSettings();
-  void FilesAdded(int added, int duplicates, int ignored);
   void BuildEnded(bool succeeded, const QString& message, const QString& note);
-  void UpdatePreview();
-  void UpdateStatus();
 
   FormMainDialogs& FDialogs;
   TFormChangeDelay* FChangeDelay = nullptr;
@@ -120,9 +119,9 @@ class TFormMain : public QWidget, public TMainView {
   std::unique_ptr<TImageEdits> FEdits;
   std::unique_ptr<TDocument> FDocument;
   std::unique_ptr<TBuildController> FBuild;
+  std::unique_ptr<TSelectionPreview> FPreview;
+  std::unique_ptr<TStatusLine> FStatus;
 
-  QString FNote;  // what the last addition or build came to
-  std::string FPreviewKey;
   // Where the image choosers start.
   std::string FImagesFolder;
   std::string FFolderFolder;
