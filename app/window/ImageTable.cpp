@@ -347,18 +347,25 @@ void TImageTable::Reorder(const std::vector<int>& order, ReorderKind kind) {
     FRows.SetRows(std::move(rows));
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
   } else {
-    // From the top down, the row that belongs at i moves up to it; rows
-    // already in place stay.
+    // From the top down, the rows that belong from i on move up to it, as
+    // many at a time as stand together; rows already in place stay.
     std::vector<int> here(order.size());
     std::iota(here.begin(), here.end(), 0);
     for (int i = 0; i < count; ++i) {
       const auto at = std::find(here.begin() + i, here.end(), order[static_cast<std::size_t>(i)]);
       const int from = static_cast<int>(at - here.begin());
       if (from == i) continue;
-      beginMoveRows(QModelIndex(), from, from, QModelIndex(), i);
-      FRows.MoveRows({from}, i);
-      std::rotate(here.begin() + i, at, at + 1);
+      int length = 1;
+      while (from + length < count && here[static_cast<std::size_t>(from + length)] ==
+                                          order[static_cast<std::size_t>(i + length)])
+        ++length;
+      beginMoveRows(QModelIndex(), from, from + length - 1, QModelIndex(), i);
+      std::vector<int> block(static_cast<std::size_t>(length));
+      std::iota(block.begin(), block.end(), from);
+      FRows.MoveRows(block, i);
+      std::rotate(here.begin() + i, at, at + length);
       endMoveRows();
+      i += length - 1;
     }
   }
   emit ListEdited();

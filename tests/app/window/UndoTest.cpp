@@ -237,8 +237,9 @@ class UndoTest : public WindowTest {
     QCOMPARE(moved.count(), 1);
     std::unique_ptr<QMimeData> data(Model()->mimeData({Model()->index(0, 0)}));
     QVERIFY(Model()->dropMimeData(data.get(), Qt::MoveAction, 7, 0, QModelIndex()));
-    QVERIFY(moved.count() >= 2);
+    QCOMPARE(moved.count(), 2);  // rows that stand together move as one block
     QVERIFY(Model()->moveRows(QModelIndex(), 0, 2, QModelIndex(), 4));
+    QCOMPARE(moved.count(), 3);
     Undo();
     Undo();
 
