@@ -137,10 +137,6 @@ TImageEdits::TImageEdits(TImageTable& table, TImageFacts& facts, QUndoStack& und
     : QObject(parent), FTable(table), FFacts(facts), FUndo(undo) {
   connect(&FTable, &TImageTable::MoveAsked, this,
           [this](const std::vector<int>& rows, int before) { MoveRows(rows, before); });
-  connect(&FTable, &TImageTable::PathsDropped, this,
-          [this](const std::vector<std::string>& paths, int position) {
-            AddPaths(paths, position, nullptr);
-          });
 }
 
 ImageAddResult TImageEdits::AddFiles(const std::vector<std::string>& paths, int position) {

@@ -20,8 +20,8 @@ class TImageEdits : public QObject {
   Q_OBJECT
 
  public:
-  // table, facts and undo must outlive the edits. The table's drops and
-  // moves come here.
+  // table, facts and undo must outlive the edits. The table's moves (rows
+  // dragged, moveRows) come here.
   TImageEdits(TImageTable& table, TImageFacts& facts, QUndoStack& undo, QObject* parent = nullptr);
 
   // Adds files before position (-1: at the end), paths already in the list

@@ -4,12 +4,12 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QToolButton>
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -80,6 +80,15 @@ void TFormMain::Connect() {
 
   connect(ListView_Images, &TImageListView::DeletePressed, this, &TFormMain::Button_DeleteClick);
   connect(ListView_Images, &TImageListView::ChangeRequested, this, &TFormMain::Button_ChangeClick);
+  connect(FTable.get(), &TImageTable::PathsDropped, this,
+          [this](const std::vector<std::string>& paths, int position) {
+            // A folder that cannot be listed fails the whole drop.
+            try {
+              FEdits->AddPaths(paths, position, nullptr);
+            } catch (const std::exception& error) {
+              FDialogs.ShowError(this, error.what());
+            }
+          });
   connect(FEdits.get(), &TImageEdits::FilesAdded, FStatus.get(), &TStatusLine::FilesAdded);
   connect(FDocument.get(), &TDocument::Started, FStatus.get(), [this] { FStatus->SetNote({}); });
   connect(FBuild.get(), &TBuildController::Finished, this, &TFormMain::BuildEnded);
