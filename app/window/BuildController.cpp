@@ -69,7 +69,7 @@ void TBuildController::Start(const SlideShowSettings& settings) {
       return;
   }
 
-  FResultFile = ToLocal(QFileInfo(FromLocal(settings.ResultFile)).absoluteFilePath());
+  FResultFile = AbsolutePath(settings.ResultFile);
   FActive = true;
   FCancel = false;
   FBuilding->Reset();

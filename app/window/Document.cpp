@@ -20,14 +20,6 @@ namespace {
 
 const QString ProgramName = QStringLiteral("Pelmora SlideShow Maker");
 
-std::string Absolute(const std::string& path) {
-  return ToLocal(QFileInfo(FromLocal(path)).absoluteFilePath());
-}
-
-std::string FolderOf(const std::string& path) {
-  return ToLocal(QFileInfo(FromLocal(path)).absolutePath());
-}
-
 }  // namespace
 
 TDocument::TDocument(QWidget& window, FormMainDialogs& dialogs, QUndoStack& undo,
@@ -125,7 +117,7 @@ bool TDocument::SaveAs() {
 }
 
 bool TDocument::OpenFile(const std::string& path) {
-  const std::string file = Absolute(path);
+  const std::string file = AbsolutePath(path);
   ShowDocument show;
   SlideShowSettings settings;
   try {
@@ -136,7 +128,7 @@ bool TDocument::OpenFile(const std::string& path) {
     return false;
   }
   FShowFile = file;
-  FShowFolder = FolderOf(file);
+  FShowFolder = AbsoluteFolderOf(file);
   FOptions.ShowSettings(settings);
   FTable.SetRows(std::move(show.Rows));
   // The first slide shows in the preview.
@@ -149,7 +141,7 @@ bool TDocument::OpenFile(const std::string& path) {
 }
 
 bool TDocument::SaveTo(const std::string& path) {
-  const std::string file = Absolute(path);
+  const std::string file = AbsolutePath(path);
   try {
     SaveShowFile(file, FOptions.Settings(), FTable.Rows());
   } catch (const std::exception& error) {
@@ -157,7 +149,7 @@ bool TDocument::SaveTo(const std::string& path) {
     return false;
   }
   FShowFile = file;
-  FShowFolder = FolderOf(file);
+  FShowFolder = AbsoluteFolderOf(file);
   AddRecentShow(file);
   FUndo.setClean();
   UpdateTitle();

@@ -25,14 +25,6 @@
 #include "app/window/StatusLine.h"
 #include "app/window/WindowSettings.h"
 
-namespace {
-
-std::string FolderOf(const std::string& path) {
-  return ToLocal(QFileInfo(FromLocal(path)).absolutePath());
-}
-
-}  // namespace
-
 TFormMain::TFormMain(FormMainDialogs& dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window),
       FDialogs(dialogs),
@@ -174,7 +166,7 @@ const QStringList& TFormMain::RecentShows() const {
 void TFormMain::Button_AddClick() {
   std::optional<std::vector<std::string>> paths = FDialogs.OpenImages(this, FImagesFolder);
   if (!paths || paths->empty()) return;
-  FImagesFolder = FolderOf(paths->front());
+  FImagesFolder = AbsoluteFolderOf(paths->front());
   FEdits->AddFiles(*paths);
 }
 

@@ -62,10 +62,6 @@ QSpinBox* NewStageSizeField(QWidget* parent, const char* name, int value) {
   return field;
 }
 
-std::string Absolute(const std::string& path) {
-  return ToLocal(QFileInfo(FromLocal(path)).absoluteFilePath());
-}
-
 bool SameSettings(const SlideShowSettings& a, const SlideShowSettings& b) {
   return ShowOptionLines(a, "") == ShowOptionLines(b, "");
 }
@@ -366,7 +362,7 @@ void TOptionsPanel::StagePresetChosen(int index) {
 
 void TOptionsPanel::ChooseResultFile() {
   std::optional<std::string> path =
-      FDialogs.SaveResultFile(this, Absolute(ToLocal(Edit_ResultFile->text())));
+      FDialogs.SaveResultFile(this, AbsolutePath(ToLocal(Edit_ResultFile->text())));
   if (!path) return;
   Edit_ResultFile->setText(FromLocal(*path));
   Edited(Field::ResultFile);
@@ -383,7 +379,7 @@ void TOptionsPanel::ChooseBackground() {
 void TOptionsPanel::ChooseMusic() {
   std::optional<std::string> path = FDialogs.OpenMusic(this, FMusicFolder);
   if (!path) return;
-  FMusicFolder = ToLocal(QFileInfo(FromLocal(*path)).absolutePath());
+  FMusicFolder = AbsoluteFolderOf(*path);
   Edit_Music->setText(FromLocal(*path));
   Edited(Field::Music);
 }
