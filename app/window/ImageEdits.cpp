@@ -15,6 +15,15 @@
 #include "app/window/LocalNames.h"
 #include "platform/Streams.h"
 
+// What one of the list's own edits does to rows and selection, worked out
+// on stand-in rows that carry their index: the order it makes (the row at
+// Order[i] goes to i) and what it leaves selected.
+struct EditRehearsal {
+  std::vector<int> Order;
+  std::vector<int> Selection;
+  bool Moved = false;  // the order is not the one there was
+};
+
 namespace {
 
 QString ImagesText(const char* verb, int n, const char* after = "") {
@@ -23,6 +32,24 @@ QString ImagesText(const char* verb, int n, const char* after = "") {
       .arg(n)
       .arg(n == 1 ? QStringLiteral("Image") : QStringLiteral("Images"))
       .arg(QString::fromLatin1(after));
+}
+
+// Runs edit on a list of count stand-in rows with this selection.
+template <typename Edit>
+EditRehearsal Rehearse(int count, const std::vector<int>& selection, Edit edit) {
+  std::vector<ImageRow> rows(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) rows[static_cast<std::size_t>(i)].FileName = std::to_string(i);
+  ImageListModel list;
+  list.SetRows(std::move(rows));
+  list.SetSelection(selection);
+  edit(list);
+  EditRehearsal result;
+  for (const ImageRow& row : list.Rows()) {
+    result.Order.push_back(std::stoi(row.FileName));
+    if (result.Order.back() != static_cast<int>(result.Order.size()) - 1) result.Moved = true;
+  }
+  result.Selection = list.SelectedRows();
+  return result;
 }
 
 // An edit of the rows that leaves a selection of its own; undoing it
@@ -207,69 +234,36 @@ bool TImageEdits::ChangeDelay(const ImageListModel::DelayQuestion& ask) {
 int TImageEdits::DeleteSelected() {
   std::vector<int> rows = FTable.SelectedRows();
   if (rows.empty()) return 0;
+  EditRehearsal after =
+      Rehearse(FTable.Count(), rows, [](ImageListModel& list) { list.DeleteSelected(); });
   const int removed = static_cast<int>(rows.size());
-  const int left = FTable.Count() - removed;
-  std::vector<int> selection;
-  if (left > 0) selection.push_back(std::min(rows.front(), left - 1));
-  FUndo.push(new TDeleteCommand(FTable, ImagesText("Delete", removed), std::move(selection), rows));
+  FUndo.push(new TDeleteCommand(FTable, ImagesText("Delete", removed), std::move(after.Selection),
+                                std::move(rows)));
   return removed;
 }
 
 void TImageEdits::MoveUp() {
-  std::vector<int> rows = FTable.SelectedRows();
-  if (rows.empty() || rows.front() == 0) return;
-  std::vector<int> order(static_cast<std::size_t>(FTable.Count()));
-  std::iota(order.begin(), order.end(), 0);
-  // Each selected row steps over the row above it; a block moves whole.
-  for (int& row : rows) {
-    std::swap(order[static_cast<std::size_t>(row)], order[static_cast<std::size_t>(row - 1)]);
-    --row;
-  }
-  const QString text = ImagesText("Move", static_cast<int>(rows.size()), " Up");
-  PushReorder(text, std::move(order), std::move(rows), false);
+  const std::vector<int> rows = FTable.SelectedRows();
+  EditRehearsal after = Rehearse(FTable.Count(), rows, [](ImageListModel& list) { list.MoveUp(); });
+  if (!after.Moved) return;
+  PushReorder(ImagesText("Move", static_cast<int>(rows.size()), " Up"), std::move(after), false);
 }
 
 void TImageEdits::MoveDown() {
-  std::vector<int> rows = FTable.SelectedRows();
-  if (rows.empty() || rows.back() >= FTable.Count() - 1) return;
-  std::vector<int> order(static_cast<std::size_t>(FTable.Count()));
-  std::iota(order.begin(), order.end(), 0);
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-    std::swap(order[static_cast<std::size_t>(*it)], order[static_cast<std::size_t>(*it + 1)]);
-    ++*it;
-  }
-  const QString text = ImagesText("Move", static_cast<int>(rows.size()), " Down");
-  PushReorder(text, std::move(order), std::move(rows), false);
+  const std::vector<int> rows = FTable.SelectedRows();
+  EditRehearsal after =
+      Rehearse(FTable.Count(), rows, [](ImageListModel& list) { list.MoveDown(); });
+  if (!after.Moved) return;
+  PushReorder(ImagesText("Move", static_cast<int>(rows.size()), " Down"), std::move(after), false);
 }
 
 int TImageEdits::MoveRows(const std::vector<int>& rows, int before) {
-  const int count = FTable.Count();
-  std::vector<char> moving(static_cast<std::size_t>(count), 0);
-  int moved = 0;
-  for (int row : rows) {
-    if (row < 0 || row >= count || moving[static_cast<std::size_t>(row)]) continue;
-    moving[static_cast<std::size_t>(row)] = 1;
-    ++moved;
-  }
-  if (moved == 0) return -1;
-  before = std::clamp(before, 0, count);
-  // The rows that stay, and how many of them stand before the drop point.
-  std::vector<int> staying, taken;
-  int at = 0;
-  for (int i = 0; i < count; ++i) {
-    if (moving[static_cast<std::size_t>(i)]) {
-      taken.push_back(i);
-    } else {
-      if (i < before) ++at;
-      staying.push_back(i);
-    }
-  }
-  std::vector<int> order(staying.begin(), staying.begin() + at);
-  order.insert(order.end(), taken.begin(), taken.end());
-  order.insert(order.end(), staying.begin() + at, staying.end());
-  std::vector<int> selection(taken.size());
-  std::iota(selection.begin(), selection.end(), at);
-  PushReorder(ImagesText("Move", moved), std::move(order), std::move(selection), false);
+  int at = -1;
+  EditRehearsal after = Rehearse(FTable.Count(), FTable.SelectedRows(),
+                                 [&](ImageListModel& list) { at = list.MoveRows(rows, before); });
+  if (at < 0 || !after.Moved) return at;
+  const int moved = static_cast<int>(after.Selection.size());
+  PushReorder(ImagesText("Move", moved), std::move(after), false);
   return at;
 }
 
@@ -306,19 +300,18 @@ void TImageEdits::Sort(const QString& text, const ImageListModel& sorted) {
     order.push_back(from.front());
     from.pop_front();
   }
-  std::vector<int> selection;
+  EditRehearsal after;
   for (int row : FTable.SelectedRows())
-    selection.push_back(newIndex[static_cast<std::size_t>(row)]);
-  std::sort(selection.begin(), selection.end());
-  PushReorder(text, std::move(order), std::move(selection), true);
+    after.Selection.push_back(newIndex[static_cast<std::size_t>(row)]);
+  std::sort(after.Selection.begin(), after.Selection.end());
+  for (std::size_t i = 0; i < order.size() && !after.Moved; ++i)
+    after.Moved = order[i] != static_cast<int>(i);
+  after.Order = std::move(order);
+  if (after.Moved) PushReorder(text, std::move(after), true);
 }
 
-void TImageEdits::PushReorder(const QString& text, std::vector<int> order,
-                              std::vector<int> selection, bool layout) {
-  bool same = true;
-  for (std::size_t i = 0; i < order.size() && same; ++i) same = order[i] == static_cast<int>(i);
-  if (same) return;
+void TImageEdits::PushReorder(const QString& text, EditRehearsal after, bool layout) {
   FUndo.push(new TReorderCommand(
-      FTable, text, std::move(selection), std::move(order),
+      FTable, text, std::move(after.Selection), std::move(after.Order),
       layout ? TImageTable::ReorderKind::Layout : TImageTable::ReorderKind::Moves));
 }

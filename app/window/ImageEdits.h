@@ -13,6 +13,7 @@
 #include "app/show/ImageList.h"
 
 class QUndoStack;
+struct EditRehearsal;
 class TImageFacts;
 class TImageTable;
 
@@ -63,10 +64,8 @@ class TImageEdits : public QObject {
  private:
   ImageAddResult Add(const std::vector<std::string>& files, int position, int ignored,
                      bool selectWhenNone);
-  // Pushes a reordering (the row at order[i] goes to i) with the selection
-  // it leaves; nothing when the order is the same.
-  void PushReorder(const QString& text, std::vector<int> order, std::vector<int> selection,
-                   bool layout);
+  // Pushes a reordering as the rehearsal of it found it.
+  void PushReorder(const QString& text, EditRehearsal after, bool layout);
   void Sort(const QString& text, const ImageListModel& sorted);
 
   TImageTable& FTable;
