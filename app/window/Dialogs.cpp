@@ -18,6 +18,7 @@
 
 #include "app/player/Server.h"
 #include "app/window/DelayChangeDlg.h"
+#include "app/window/LocalNames.h"
 
 const char* const ImageOpenFilter =
     "Graphic Files |*.gif;*.jpg;*.jpeg;*.jpe;*.jif;*.png;*.bmp"
@@ -54,13 +55,6 @@ std::string AnyCasePattern(const std::string& pattern) {
     }
   }
   return out;
-}
-
-QString FromLocal(const std::string& text) {
-  return QFile::decodeName(QByteArray::fromStdString(text));
-}
-std::string ToLocal(const QString& text) {
-  return QFile::encodeName(text).toStdString();
 }
 
 }  // namespace

@@ -1,9 +1,5 @@
 #include "app/window/ImageFacts.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QFile>
 #include <QImageIOHandler>
 #include <QImageReader>
@@ -13,33 +9,12 @@
 
 #include "app/show/ImageList.h"
 #include "app/show/Plan.h"
+#include "app/window/LocalNames.h"
+#include "platform/FileHandle.h"
 #include "platform/ImageMeta.h"
 #include "platform/ImageSize.h"
 
 namespace {
-
-QString FromLocal(const std::string& text) {
-  return QFile::decodeName(QByteArray::fromStdString(text));
-}
-
-// Opens a regular file for reading; a pipe or device is refused without
-// waiting for a writer.
-bool OpenRegularFile(const std::string& path, QFile& file) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return false;
-  struct stat st {};
-  const int flags = fcntl(fd, F_GETFL);
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
-      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    ::close(fd);
-    return false;
-  }
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    return false;
-  }
-  return true;
-}
 
 // Thumbnails kept, in kilobytes.
 constexpr int ThumbnailCacheKB = 48 * 1024;
@@ -67,8 +42,14 @@ ImageFacts ReadImageFacts(const std::string& path) {
 }
 
 QImage MakeThumbnail(const std::string& path, QSize box) {
+  if (box.isEmpty()) return {};
+  // A pipe or device is refused without waiting for a writer.
+  std::string reason;
+  TFileHandle handle = OpenRegularFile(path, reason);
   QFile file;
-  if (box.isEmpty() || !OpenRegularFile(path, file)) return {};
+  if (!handle || !file.open(handle.Get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+    return {};
+  handle.Release();
   QImageReader reader(&file);
   reader.setAutoTransform(true);
   const QSize stored = reader.size();

@@ -52,6 +52,11 @@ std::vector<int> TImageListView::SelectedRowNumbers() const {
   return rows;
 }
 
+void TImageListView::rowsInserted(const QModelIndex& parent, int start, int end) {
+  QTreeView::rowsInserted(parent, start, end);
+  doItemsLayout();
+}
+
 void TImageListView::keyPressEvent(QKeyEvent* event) {
   if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
     switch (event->key()) {

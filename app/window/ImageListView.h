@@ -20,6 +20,9 @@ class TImageListView : public QTreeView {
   void ChangeRequested();
 
  protected:
+  // New rows are laid out at once, so that the scroll range is right as
+  // soon as they are in.
+  void rowsInserted(const QModelIndex& parent, int start, int end) override;
   void keyPressEvent(QKeyEvent* event) override;
   void startDrag(Qt::DropActions supportedActions) override;
   void dragEnterEvent(QDragEnterEvent* event) override;

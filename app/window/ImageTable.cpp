@@ -1,7 +1,5 @@
 #include "app/window/ImageTable.h"
 
-#include <sys/stat.h>
-
 #include <QApplication>
 #include <QColor>
 #include <QDataStream>
@@ -11,20 +9,15 @@
 #include <QMimeData>
 #include <QStyle>
 #include <algorithm>
+#include <numeric>
 #include <optional>
 #include <utility>
 
+#include "app/show/Options.h"
 #include "app/window/ImageFacts.h"
-#include "platform/Streams.h"
+#include "app/window/LocalNames.h"
 
 namespace {
-
-QString FromLocal(const std::string& text) {
-  return QFile::decodeName(QByteArray::fromStdString(text));
-}
-std::string ToLocal(const QString& text) {
-  return QFile::encodeName(text).toStdString();
-}
 
 const QColor UnreadableText(0xC0, 0x10, 0x10);
 
@@ -37,15 +30,15 @@ bool IsImageFileName(const QString& name) {
   return suffixes.contains(QFileInfo(name).suffix().toLower());
 }
 
-TImageTable::TImageTable(ImageListModel& rows, TImageFacts& facts, QObject* parent)
-    : QAbstractTableModel(parent), FRows(rows), FFacts(facts) {
+TImageTable::TImageTable(TImageFacts& facts, QObject* parent)
+    : QAbstractTableModel(parent), FFacts(facts), FSelection(this) {
   connect(&FFacts, &TImageFacts::Arrived, this, &TImageTable::FactsArrived);
   connect(&FFacts, &TImageFacts::ThumbnailsArrived, this, &TImageTable::ThumbnailsArrived);
 }
 
 const ImageFacts* TImageTable::FactsOf(int row) const {
-  if (row < 0 || row >= FRows.Count()) return nullptr;
-  return FFacts.Find(FRows.Rows()[static_cast<std::size_t>(row)].FullPath());
+  if (row < 0 || row >= Count()) return nullptr;
+  return FFacts.Find(Rows()[static_cast<std::size_t>(row)].FullPath());
 }
 
 bool TImageTable::IsUnreadable(int row) const {
@@ -54,7 +47,7 @@ bool TImageTable::IsUnreadable(int row) const {
 }
 
 int TImageTable::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : FRows.Count();
+  return parent.isValid() ? 0 : Count();
 }
 
 int TImageTable::columnCount(const QModelIndex& parent) const {
@@ -62,8 +55,8 @@ int TImageTable::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TImageTable::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= FRows.Count()) return {};
-  const ImageRow& row = FRows.Rows()[static_cast<std::size_t>(index.row())];
+  if (!index.isValid() || index.row() >= Count()) return {};
+  const ImageRow& row = Rows()[static_cast<std::size_t>(index.row())];
   const ImageFacts* facts = FFacts.Find(row.FullPath());
   const bool unreadable = facts && !facts->Readable;
   switch (role) {
@@ -211,158 +204,190 @@ bool TImageTable::dropMimeData(const QMimeData* data, Qt::DropAction action, int
   if (!data) return false;
   if (action == Qt::IgnoreAction) return true;
   int position = row;
-  if (position < 0) position = parent.isValid() ? parent.row() : FRows.Count();
-  position = std::clamp(position, 0, FRows.Count());
+  if (position < 0) position = parent.isValid() ? parent.row() : Count();
+  position = std::clamp(position, 0, Count());
   if (std::optional<std::vector<int>> rows = DraggedRows(data, this)) {
-    MoveRows(*rows, position);
+    emit MoveAsked(*rows, position);
     return true;
   }
   const std::vector<std::string> paths = DroppedPaths(data);
   if (paths.empty()) return false;
-  int ignored = 0;
-  AddPaths(paths, position, &ignored);
+  emit PathsDropped(paths, position);
   return true;
 }
 
 bool TImageTable::moveRows(const QModelIndex& sourceParent, int sourceRow, int count,
                            const QModelIndex& destinationParent, int destinationChild) {
   if (sourceParent.isValid() || destinationParent.isValid() || count <= 0 || sourceRow < 0 ||
-      sourceRow + count > FRows.Count() || destinationChild < 0 || destinationChild > FRows.Count())
+      sourceRow + count > Count() || destinationChild < 0 || destinationChild > Count())
     return false;
   // A block moved onto itself is refused, as Qt's views expect.
-  if (!beginMoveRows(sourceParent, sourceRow, sourceRow + count - 1, destinationParent,
-                     destinationChild))
-    return false;
+  if (destinationChild >= sourceRow && destinationChild <= sourceRow + count) return false;
   std::vector<int> rows(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) rows[static_cast<std::size_t>(i)] = sourceRow + i;
-  FRows.MoveRows(rows, destinationChild);
-  endMoveRows();
-  emit ListEdited();
+  std::iota(rows.begin(), rows.end(), sourceRow);
+  emit MoveAsked(rows, destinationChild);
   return true;
 }
 
-template <typename Edit>
-auto TImageTable::Reset(Edit edit) {
-  beginResetModel();
-  auto result = edit();
-  endResetModel();
-  emit ListEdited();
-  return result;
+std::vector<int> TImageTable::SelectedRows() const {
+  std::vector<int> rows;
+  for (const QItemSelectionRange& range : FSelection.selection())
+    for (int row = range.top(); row <= range.bottom(); ++row) rows.push_back(row);
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  return rows;
+}
+
+int TImageTable::Selected() const {
+  const std::vector<int> rows = SelectedRows();
+  return rows.empty() ? -1 : rows.front();
+}
+
+void TImageTable::SetSelection(const std::vector<int>& rows) {
+  std::vector<int> wanted;
+  for (int row : rows)
+    if (row >= 0 && row < Count()) wanted.push_back(row);
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  QItemSelection selection;
+  for (std::size_t i = 0; i < wanted.size();) {
+    std::size_t j = i;
+    while (j + 1 < wanted.size() && wanted[j + 1] == wanted[j] + 1) ++j;
+    selection.select(index(wanted[i], 0), index(wanted[j], ColumnCount - 1));
+    i = j + 1;
+  }
+  FSelection.select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  FSelection.setCurrentIndex(wanted.empty() ? QModelIndex() : index(wanted.front(), 0),
+                             QItemSelectionModel::NoUpdate);
 }
 
 void TImageTable::CheckRows(int first, int count) {
   std::vector<std::string> paths;
-  for (int i = first; i < first + count && i < FRows.Count(); ++i)
-    paths.push_back(FRows.Rows()[static_cast<std::size_t>(i)].FullPath());
+  for (int i = first; i < first + count && i < Count(); ++i)
+    paths.push_back(Rows()[static_cast<std::size_t>(i)].FullPath());
   FFacts.Check(paths);
 }
 
-ImageAddResult TImageTable::AddFiles(const std::vector<std::string>& paths, int position) {
-  return Add(paths, position, 0);
-}
-
-ImageAddResult TImageTable::AddFolder(const std::string& folder, int position) {
-  std::vector<std::string> found;
-  CollectImageFiles(folder, true, found);
-  return Add(found, position, 0);
-}
-
-ImageAddResult TImageTable::Add(const std::vector<std::string>& files, int position, int ignored) {
-  if (position < 0 || position > FRows.Count()) position = FRows.Count();
-  ImageAddResult result;
-  if (!files.empty()) {
-    result = Reset([&] { return FRows.InsertFiles(position, files); });
-    CheckRows(result.First, result.Added);
-  }
-  emit FilesAdded(result.Added, result.Duplicates, ignored);
-  return result;
-}
-
-ImageAddResult TImageTable::AddPaths(const std::vector<std::string>& paths, int position,
-                                     int* ignored) {
-  std::vector<std::string> files;
-  int notImages = 0;
-  for (const std::string& path : paths) {
-    if (IsFolder(path))
-      CollectImageFiles(path, true, files);
-    else if (IsImageFileName(FromLocal(path)))
-      files.push_back(path);
-    else
-      ++notImages;
-  }
-  if (ignored) *ignored = notImages;
-  return Add(files, position, notImages);
-}
-
 void TImageTable::SetRows(std::vector<ImageRow> rows) {
-  Reset([&] {
-    FRows.SetRows(std::move(rows));
-    return 0;
-  });
-  CheckRows(0, FRows.Count());
-}
-
-void TImageTable::SetSelection(std::vector<int> rows) {
-  FRows.SetSelection(std::move(rows));
-}
-
-bool TImageTable::ChangeDelay(const ImageListModel::DelayQuestion& ask) {
-  if (!FRows.ChangeDelay(ask)) return false;
-  for (int row : FRows.SelectedRows())
-    emit dataChanged(index(row, DelayColumn), index(row, DelayColumn), {Qt::DisplayRole});
+  beginResetModel();
+  FRows.SetRows(std::move(rows));
+  endResetModel();
+  CheckRows(0, Count());
   emit ListEdited();
-  return true;
 }
 
-int TImageTable::DeleteSelected() {
-  if (FRows.SelectedRows().empty()) return 0;
-  return Reset([this] { return FRows.DeleteSelected(); });
+void TImageTable::InsertRows(int position, std::vector<ImageRow> rows) {
+  if (rows.empty()) return;
+  position = std::clamp(position, 0, Count());
+  const int count = static_cast<int>(rows.size());
+  std::vector<ImageRow> all = Rows();
+  all.insert(all.begin() + position, std::make_move_iterator(rows.begin()),
+             std::make_move_iterator(rows.end()));
+  beginInsertRows(QModelIndex(), position, position + count - 1);
+  FRows.SetRows(std::move(all));
+  endInsertRows();
+  CheckRows(position, count);
+  emit ListEdited();
 }
 
-void TImageTable::MoveUp() {
-  if (FRows.SelectedRows().empty() || FRows.Selected() == 0) return;
-  Reset([this] {
-    FRows.MoveUp();
-    return 0;
-  });
+void TImageTable::PutRows(const std::vector<int>& indexes, std::vector<ImageRow> rows) {
+  // Each run of following indexes goes in as one block, the lowest first,
+  // so that every index is the one the row is to have.
+  for (std::size_t i = 0; i < indexes.size() && i < rows.size();) {
+    std::size_t j = i + 1;
+    while (j < indexes.size() && j < rows.size() && indexes[j] == indexes[j - 1] + 1) ++j;
+    std::vector<ImageRow> block(std::make_move_iterator(rows.begin() + i),
+                                std::make_move_iterator(rows.begin() + j));
+    InsertRows(indexes[i], std::move(block));
+    i = j;
+  }
 }
 
-void TImageTable::MoveDown() {
-  if (FRows.SelectedRows().empty() || FRows.SelectedRows().back() >= FRows.Count() - 1) return;
-  Reset([this] {
-    FRows.MoveDown();
-    return 0;
-  });
+std::vector<ImageRow> TImageTable::TakeRows(const std::vector<int>& indexes) {
+  std::vector<ImageRow> taken(indexes.size());
+  // Runs of following rows go as one block, the lowest last, so that the
+  // indexes below stay valid.
+  for (std::size_t j = indexes.size(); j > 0;) {
+    std::size_t i = j - 1;
+    while (i > 0 && indexes[i - 1] == indexes[i] - 1) --i;
+    const int first = indexes[i];
+    const int last = indexes[j - 1];
+    if (first < 0 || last >= Count()) return {};
+    std::vector<ImageRow> all = Rows();
+    for (std::size_t k = i; k < j; ++k)
+      taken[k] = std::move(all[static_cast<std::size_t>(indexes[k])]);
+    all.erase(all.begin() + first, all.begin() + last + 1);
+    beginRemoveRows(QModelIndex(), first, last);
+    FRows.SetRows(std::move(all));
+    endRemoveRows();
+    j = i;
+  }
+  emit ListEdited();
+  return taken;
 }
 
-int TImageTable::MoveRows(const std::vector<int>& rows, int before) {
-  return Reset([&] { return FRows.MoveRows(rows, before); });
+void TImageTable::Reorder(const std::vector<int>& order, ReorderKind kind) {
+  const int count = Count();
+  if (static_cast<int>(order.size()) != count) return;
+  if (kind == ReorderKind::Layout) {
+    std::vector<int> newIndex(order.size());
+    std::vector<ImageRow> rows;
+    rows.reserve(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      newIndex[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
+      rows.push_back(Rows()[static_cast<std::size_t>(order[i])]);
+    }
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& old : from)
+      to.append(index(newIndex[static_cast<std::size_t>(old.row())], old.column()));
+    changePersistentIndexList(from, to);
+    FRows.SetRows(std::move(rows));
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+  } else {
+    // From the top down, the rows that belong from i on move up to it, as
+    // many at a time as stand together; rows already in place stay.
+    std::vector<int> here(order.size());
+    std::iota(here.begin(), here.end(), 0);
+    for (int i = 0; i < count; ++i) {
+      const auto at = std::find(here.begin() + i, here.end(), order[static_cast<std::size_t>(i)]);
+      const int from = static_cast<int>(at - here.begin());
+      if (from == i) continue;
+      int length = 1;
+      while (from + length < count && here[static_cast<std::size_t>(from + length)] ==
+                                          order[static_cast<std::size_t>(i + length)])
+        ++length;
+      beginMoveRows(QModelIndex(), from, from + length - 1, QModelIndex(), i);
+      std::vector<int> block(static_cast<std::size_t>(length));
+      std::iota(block.begin(), block.end(), from);
+      FRows.MoveRows(block, i);
+      std::rotate(here.begin() + i, at, at + length);
+      endMoveRows();
+      i += length - 1;
+    }
+  }
+  emit ListEdited();
 }
 
-void TImageTable::SortByName() {
-  Reset([this] {
-    FRows.SortByName();
-    return 0;
-  });
-}
-
-void TImageTable::SortByDate() {
-  Reset([this] {
-    FRows.SortByDate([this](const ImageRow& row) {
-      const ImageFacts* facts = FFacts.Find(row.FullPath());
-      return facts && facts->Readable ? facts->DateTaken : DateTakenOrModified(row.FullPath());
-    });
-    return 0;
-  });
+void TImageTable::SetDelays(const std::vector<int>& rows, const std::vector<double>& delays) {
+  std::vector<ImageRow> all = Rows();
+  for (std::size_t i = 0; i < rows.size() && i < delays.size(); ++i)
+    if (rows[i] >= 0 && rows[i] < Count()) all[static_cast<std::size_t>(rows[i])].Delay = delays[i];
+  FRows.SetRows(std::move(all));
+  for (int row : rows)
+    if (row >= 0 && row < Count())
+      emit dataChanged(index(row, DelayColumn), index(row, DelayColumn), {Qt::DisplayRole});
+  emit ListEdited();
 }
 
 void TImageTable::FactsArrived() {
-  if (FRows.Count() == 0) return;
-  emit dataChanged(index(0, 0), index(FRows.Count() - 1, ColumnCount - 1));
+  if (Count() == 0) return;
+  emit dataChanged(index(0, 0), index(Count() - 1, ColumnCount - 1));
 }
 
 void TImageTable::ThumbnailsArrived() {
-  if (FRows.Count() == 0) return;
-  emit dataChanged(index(0, FileColumn), index(FRows.Count() - 1, FileColumn),
-                   {Qt::DecorationRole});
+  if (Count() == 0) return;
+  emit dataChanged(index(0, FileColumn), index(Count() - 1, FileColumn), {Qt::DecorationRole});
 }

@@ -1,15 +1,18 @@
-// The image list as Qt's views see it: one row per ImageListModel row with
-// the columns File (thumbnail, name; the full path or the reason it cannot
-// be read in the tooltip), Size and Delay. Every edit of the list goes
-// through this model so that the views follow; the rows themselves and the
-// selection stay in the ImageListModel.
+// The image list as Qt's views see it: one row per image with the columns
+// File (thumbnail, name; the full path or the reason it cannot be read in
+// the tooltip), Size and Delay. The table owns the rows (an ImageListModel)
+// and the one selection of them (a QItemSelectionModel the views share).
+// Its changes are row-level: rows inserted, removed and moved are announced
+// as such, so views keep their place and the selection follows its rows.
+// The user's edits are made of these changes by TImageEdits.
 //
 // Rows are dragged within the list as row numbers (RowsMimeType); files and
-// folders dropped from a file manager (text/uri-list) are added where they
-// are dropped.
+// folders dropped from a file manager (text/uri-list) are handed on as
+// paths to add where they are dropped.
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QItemSelectionModel>
 #include <QList>
 #include <QPixmap>
 #include <QStringList>
@@ -37,13 +40,23 @@ class TImageTable : public QAbstractTableModel {
   static constexpr int UnreadableRole = Qt::UserRole + 2;
   static constexpr const char* RowsMimeType = "application/x-pelmora-slideshow-rows";
 
-  // rows and facts must outlive the model.
-  TImageTable(ImageListModel& rows, TImageFacts& facts, QObject* parent = nullptr);
+  // facts must outlive the table.
+  explicit TImageTable(TImageFacts& facts, QObject* parent = nullptr);
 
-  const ImageListModel& List() const { return FRows; }
+  const std::vector<ImageRow>& Rows() const { return FRows.Rows(); }
+  int Count() const { return FRows.Count(); }
   // The facts of a row's file, or null while they are read.
   const ImageFacts* FactsOf(int row) const;
   bool IsUnreadable(int row) const;
+
+  // The selection of the rows, shared by every view of the table.
+  QItemSelectionModel* Selection() { return &FSelection; }
+  // The selected rows in list order; the first of them, or -1.
+  std::vector<int> SelectedRows() const;
+  int Selected() const;
+  // Selects these rows (others and repeats ignored); the first becomes the
+  // current row.
+  void SetSelection(const std::vector<int>& rows);
 
   // The screen scale the thumbnails are made for.
   void SetDevicePixelRatio(qreal ratio) { FRatio = ratio; }
@@ -63,47 +76,47 @@ class TImageTable : public QAbstractTableModel {
                        const QModelIndex& parent) const override;
   bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                     const QModelIndex& parent) override;
-  // Moves a block of rows to stand before destinationChild.
+  // A block of rows to stand before destinationChild: asked of the edits
+  // (MoveAsked); a block onto itself or outside the list is refused.
   bool moveRows(const QModelIndex& sourceParent, int sourceRow, int count,
                 const QModelIndex& destinationParent, int destinationChild) override;
 
-  // The edits of the list; see ImageListModel. Added files are checked off
-  // the window thread. AddFiles takes the paths as they are given (the
-  // file chooser's choice).
-  ImageAddResult AddFiles(const std::vector<std::string>& paths, int position = -1);
-  ImageAddResult AddFolder(const std::string& folder, int position = -1);
-  // Files and folders (scanned as AddFolder does) from a drop or the
-  // command line, in their order; names that are not images are counted in
-  // ignored.
-  ImageAddResult AddPaths(const std::vector<std::string>& paths, int position, int* ignored);
+  // The changes edits are made of. Rows that come in are checked off the
+  // window thread.
+  // Every row replaced (a show opened): the views start again.
   void SetRows(std::vector<ImageRow> rows);
-  void SetSelection(std::vector<int> rows);
-  bool ChangeDelay(const ImageListModel::DelayQuestion& ask);
-  int DeleteSelected();
-  void MoveUp();
-  void MoveDown();
-  int MoveRows(const std::vector<int>& rows, int before);
-  void SortByName();
-  void SortByDate();
+  // Rows put in before position.
+  void InsertRows(int position, std::vector<ImageRow> rows);
+  // Rows put back at the indexes they are to have (ascending), as
+  // TakeRows took them.
+  void PutRows(const std::vector<int>& indexes, std::vector<ImageRow> rows);
+  // Removes the rows at these indexes (ascending, no repeats) and returns
+  // them in list order.
+  std::vector<ImageRow> TakeRows(const std::vector<int>& indexes);
+  // Puts the rows in a new order: the row at order[i] goes to i. As moves
+  // of single rows, or (a sort) as one new layout.
+  enum class ReorderKind { Moves, Layout };
+  void Reorder(const std::vector<int>& order, ReorderKind kind);
+  // Sets these rows' delays (seconds, one per row).
+  void SetDelays(const std::vector<int>& rows, const std::vector<double>& delays);
 
  signals:
-  // The rows changed (added, removed, moved, delays); the selection of the
-  // ImageListModel is the one to show.
+  // The rows changed (added, removed, moved, delays).
   void ListEdited();
-  // Files were added: how many, how many were in the list already, and how
-  // many dropped names were not images.
-  void FilesAdded(int added, int duplicates, int ignored);
+  // A drag or moveRows asks to move these rows (ascending) before row
+  // `before`.
+  void MoveAsked(const std::vector<int>& rows, int before);
+  // Files and folders were dropped before row position.
+  void PathsDropped(const std::vector<std::string>& paths, int position);
 
  private:
   void FactsArrived();
   void ThumbnailsArrived();
   void CheckRows(int first, int count);
-  ImageAddResult Add(const std::vector<std::string>& files, int position, int ignored);
-  template <typename Edit>
-  auto Reset(Edit edit);
 
-  ImageListModel& FRows;
+  ImageListModel FRows;
   TImageFacts& FFacts;
+  QItemSelectionModel FSelection;
   qreal FRatio = 1;
   QPixmap FPlaceholder;
 };

@@ -12,14 +12,11 @@
 #include <cstdio>
 
 #include "app/player/Page.h"
+#include "app/window/LocalNames.h"
 #include "platform/FileNames.h"
 #include "platform/Streams.h"
 
 namespace {
-
-QString FromLocal(const std::string& text) {
-  return QFile::decodeName(QByteArray::fromStdString(text));
-}
 
 QLabel* NewValue(QWidget* parent, const char* name, const QString& text) {
   auto* label = new QLabel(text, parent);

@@ -124,3 +124,4 @@ int RunOptionsTests(int argc, char** argv);
 int RunCreateTests(int argc, char** argv);
 int RunShowFileTests(int argc, char** argv);
 int RunResultTests(int argc, char** argv);
+int RunUndoTests(int argc, char** argv);

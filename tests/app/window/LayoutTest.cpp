@@ -117,7 +117,7 @@ class LayoutTest : public WindowTest {
 
   void MainWindowControls() {
     QCOMPARE(form->windowTitle(), QStringLiteral("Pelmora SlideShow Maker"));
-    QCOMPARE(form->FramesPerSecond, 20);
+    QCOMPARE(form->Settings().FramesPerSecond, 20);
     for (const Control& c : MainControls) {
       auto* widget = form->findChild<QWidget*>(QString::fromLatin1(c.name));
       QVERIFY2(widget, c.name);
@@ -174,6 +174,8 @@ class LayoutTest : public WindowTest {
         {form->Action_Save, QKeySequence(QStringLiteral("Ctrl+S"))},
         {form->Action_SaveAs, QKeySequence(QStringLiteral("Ctrl+Shift+S"))},
         {form->Action_Quit, QKeySequence(QStringLiteral("Ctrl+Q"))},
+        {form->Action_Undo, QKeySequence(QStringLiteral("Ctrl+Z"))},
+        {form->Action_Redo, QKeySequence(QStringLiteral("Ctrl+Shift+Z"))},
     };
     for (const auto& [action, keys] : shortcuts) {
       QCOMPARE(action->shortcut(), keys);
@@ -182,7 +184,7 @@ class LayoutTest : public WindowTest {
     }
     QStringList menus;
     for (QAction* menu : form->MenuBar->actions()) menus << menu->text();
-    QCOMPARE(menus, QStringList({"&File", "&Images"}));
+    QCOMPARE(menus, QStringList({"&File", "&Edit", "&Images"}));
     QVERIFY(form->Action_SortByName->text().contains(QStringLiteral("Name")));
     QVERIFY(form->Action_SortByDate->text().contains(QStringLiteral("Date Taken")));
     QVERIFY(!form->Menu_Recent->isEnabled());  // nothing opened yet

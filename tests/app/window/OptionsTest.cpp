@@ -153,7 +153,7 @@ class OptionsTest : public WindowTest {
     QCOMPARE(form->Edit_FadeSeconds->value(), 1.5);
     QCOMPARE(form->Edit_Music->text(), QStringLiteral("/music/a.mp3"));
     QCOMPARE(form->Edit_ResultFile->text(), QStringLiteral("/films/a.mp4"));
-    QCOMPARE(form->FramesPerSecond, 25);
+    QCOMPARE(form->Settings().FramesPerSecond, 25);
     QCOMPARE(SettingLines(form->Settings()), SettingLines(s));
     // A size of no preset is "Custom"; unticking keeps the rest.
     form->Edit_Width->setValue(1000);

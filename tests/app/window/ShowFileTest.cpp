@@ -70,12 +70,12 @@ class ShowFileTest : public WindowTest {
     dialogs.ResultFile = Local(InDir("window.swf"));
     form->Button_ResultFile->click();
     QVERIFY(form->IsModified());
-    QVERIFY(form->windowTitle().startsWith(QStringLiteral("*Untitled")));
+    QVERIFY(ShownTitle(*form).startsWith(QStringLiteral("*Untitled")));
 
     SaveAs(InDir("holiday.show"));
     QCOMPARE(form->ShowFile(), Local(InDir("holiday.show")));
     QVERIFY(!form->IsModified());
-    QCOMPARE(form->windowTitle(), QStringLiteral("holiday.show \u2013 Pelmora SlideShow Maker"));
+    QCOMPARE(ShownTitle(*form), QStringLiteral("holiday.show \u2013 Pelmora SlideShow Maker"));
     const QString text = QString::fromUtf8(ReadAll(InDir("holiday.show")));
     for (const char* line : {"#size 320x240\n", "#output window.swf\n", "#background 203040\n",
                              "#center\n", "#no-enlarge\n", "#resize\n", "#no-loop\n", "#fade 0.5\n",
@@ -106,7 +106,7 @@ class ShowFileTest : public WindowTest {
     QCOMPARE(dialogs.SaveChangesAsked, 0);
     QCOMPARE(form->Images().Count(), 0);
     QVERIFY(form->ShowFile().empty());
-    QCOMPARE(form->windowTitle(), QStringLiteral("Pelmora SlideShow Maker"));
+    QCOMPARE(ShownTitle(*form), QStringLiteral("Pelmora SlideShow Maker"));
     dialogs.ShowToOpen = Local(InDir("holiday.show"));
     form->Action_Open->trigger();
     QCOMPARE(dialogs.ShowOpenedFrom, Local(dir->path()));
@@ -129,7 +129,7 @@ class ShowFileTest : public WindowTest {
                        "# made by hand\n#quality 70\n#fps 25\n#resize 2x\n#skip-unreadable\n"
                        "4\tx.png\n"));
     QVERIFY(form->OpenShowFile(Local(InDir("plain.show"))));
-    QCOMPARE(form->FramesPerSecond, 25);
+    QCOMPARE(form->Settings().FramesPerSecond, 25);
     QVERIFY(form->Check_Resize->isChecked());
     QCOMPARE(Shown(*form), QStringList({"x.png 4*"}));
     form->Check_Center->click();
@@ -184,7 +184,7 @@ class ShowFileTest : public WindowTest {
     form->OpenShowFile(Local(InDir("kept.show")));
     SelectRows(*form, {0});
     form->Button_Delete->click();
-    QCOMPARE(form->windowTitle(), QStringLiteral("*kept.show \u2013 Pelmora SlideShow Maker"));
+    QCOMPARE(ShownTitle(*form), QStringLiteral("*kept.show \u2013 Pelmora SlideShow Maker"));
     dialogs.SaveChanges = SaveChangesAnswer::Save;
     QVERIFY(form->FileSave());
     QCOMPARE(ReadAll(InDir("kept.show")).count('\t'), 1);

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +75,12 @@ inline QStringList Shown(const TFormMain& form) {
                 (selection->isRowSelected(i, QModelIndex()) ? "*" : "");
   }
   return rows;
+}
+
+// The window's title as its title bar shows it: Qt's "[*]" becomes "*"
+// while the show has unsaved changes.
+inline QString ShownTitle(const QWidget& window) {
+  return window.windowHandle() ? window.windowHandle()->title() : window.windowTitle();
 }
 
 // Selects rows in the view as Ctrl-clicks would.

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
       {"LayoutTest", RunLayoutTests},     {"EditTest", RunEditTests},
       {"DragDropTest", RunDragDropTests}, {"OptionsTest", RunOptionsTests},
       {"CreateTest", RunCreateTests},     {"ShowFileTest", RunShowFileTests},
-      {"ResultDlgTest", RunResultTests},
+      {"ResultDlgTest", RunResultTests},  {"UndoTest", RunUndoTests},
   };
   int failed = 0;
   for (const auto& [name, run] : classes)
