@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 
 #include "app/build/MovieWriter.h"
@@ -52,8 +53,9 @@ class ProgressReport {
   int last_ = -1;
 };
 
-// The frames of each row, checked against the movie's limits.
-std::vector<int32_t> RowFrames(const std::vector<ImageRow>& rows, int framesPerSecond) {
+// The frames of each row; for a movie (not a video), checked against the
+// 16-bit frame count of its file.
+std::vector<int32_t> RowFrames(const std::vector<ImageRow>& rows, int framesPerSecond, bool movie) {
   std::vector<int32_t> frames;
   frames.reserve(rows.size());
   int64_t total = 1;  // the extra frame at the end
@@ -67,7 +69,7 @@ std::vector<int32_t> RowFrames(const std::vector<ImageRow>& rows, int framesPerS
     frames.push_back(FramesForDelay(row.Delay, framesPerSecond));
     total += frames.back();
   }
-  if (total > MaxFrameCount)
+  if (movie && total > MaxFrameCount)
     throw EFlashError(
         "The slide show is too long: " + std::to_string(total) + " frames at " +
         std::to_string(framesPerSecond) + " frames per second; a movie holds at most " +
@@ -172,8 +174,11 @@ ShowPlan PlanSlideShow(const std::vector<ImageRow>& rows, const SlideShowSetting
                        std::vector<std::string>* skipped) {
   // Every text is converted, and the length checked, before any image is
   // read or any file written.
-  const PlanOptions options = PlanOptionsOf(settings);
-  const std::vector<int32_t> rowFrames = RowFrames(rows, options.FramesPerSecond);
+  PlanOptions options = PlanOptionsOf(settings);
+  const bool video = IsVideoFile(settings.ResultFile);
+  // A video ends on its last slide: it has no end to loop from.
+  if (video) options.Loop = false;
+  const std::vector<int32_t> rowFrames = RowFrames(rows, options.FramesPerSecond, !video);
   // Each row takes two character IDs, which are 16 bits.
   if (rows.size() > MaxRows)
     throw EFlashError("The slide show has too many images: " + std::to_string(rows.size()) +
@@ -182,6 +187,10 @@ ShowPlan PlanSlideShow(const std::vector<ImageRow>& rows, const SlideShowSetting
   std::vector<PlanImage> images;
   std::vector<int32_t> frames;
   images.reserve(rows.size());
+  // Every image that cannot be read is found in one run: the failures are
+  // said together at the end.
+  std::vector<std::string> failures, failedPaths;
+  std::exception_ptr firstFailure;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     CheckCancel(hooks);
     PlanImage image;
@@ -195,13 +204,36 @@ ShowPlan PlanSlideShow(const std::vector<ImageRow>& rows, const SlideShowSetting
       image.Height = h;
       image.Orientation = ReadImageMeta(image.Path).Orientation;
     } catch (const EFlashError& e) {
-      if (!settings.SkipUnreadable) throw;
-      if (hooks.Warning) hooks.Warning(std::string("Left out: ") + e.what());
-      if (skipped) skipped->push_back(image.Path);
+      if (!firstFailure) firstFailure = std::current_exception();
+      failures.push_back(e.what());
+      failedPaths.push_back(image.Path);
       continue;
     }
     images.push_back(std::move(image));
     frames.push_back(rowFrames[i]);
+  }
+  if (!failures.empty()) {
+    if (!settings.SkipUnreadable) {
+      if (failures.size() == 1) std::rethrow_exception(firstFailure);
+      std::string text = std::to_string(failures.size()) + " images cannot be read:";
+      for (const std::string& f : failures) text += "\n  " + f;
+      throw EFlashError(text);
+    }
+    if (hooks.Warning) {
+      // A few are said one by one; many in one line with the first names.
+      constexpr std::size_t kSaidAlone = 3;
+      if (failures.size() <= kSaidAlone) {
+        for (const std::string& f : failures) hooks.Warning("Left out: " + f);
+      } else {
+        std::string text =
+            "Left out " + std::to_string(failures.size()) + " images that cannot be read: ";
+        for (std::size_t k = 0; k < kSaidAlone; ++k)
+          text += (k ? ", \"" : "\"") + failedPaths[k] + "\"";
+        text += " and " + std::to_string(failures.size() - kSaidAlone) + " more";
+        hooks.Warning(text);
+      }
+    }
+    if (skipped) skipped->insert(skipped->end(), failedPaths.begin(), failedPaths.end());
   }
   return MakeShowPlan(options, images, frames);
 }

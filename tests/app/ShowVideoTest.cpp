@@ -363,8 +363,8 @@ uint32_t Over(uint32_t c0, uint32_t c1, double a) {
 TEST_P(VideoPictures, FadeMixesTheSlides) {
   // Red then blue, two seconds each at 20 frames a second: the blue slide
   // comes in over the last 20 frames of the red one's time (frames
-  // 20..39), at k / 21 in the k-th of them; when the show loops, the red
-  // one comes in over the blue one the same way from frame 61 on.
+  // 20..39), at k / 21 in the k-th of them. A video ends on its last slide,
+  // also when the show is set to loop.
   WriteSolidBmp(dir / "red.bmp", 32, 24, kRed);
   WriteSolidBmp(dir / "blue.bmp", 32, 24, kBlue);
   SlideShowSettings s = Video("", "64", "48");
@@ -395,10 +395,7 @@ TEST_P(VideoPictures, FadeMixesTheSlides) {
 
   s.Loop = true;
   file = Build({Row(dir / "red.bmp", "2"), Row(dir / "blue.bmp", "2")}, s);
-  for (const Case& c : {Case{60, kBlue},
-                        {61, Over(kBlue, kRed, 1.0 / 21)},
-                        {70, Over(kBlue, kRed, 10.0 / 21)},
-                        {79, Over(kBlue, kRed, 19.0 / 21)}})
+  for (const Case& c : {Case{60, kBlue}, {61, kBlue}, {70, kBlue}, {79, kBlue}})
     EXPECT_LT(MeanDifference(Frame(file, c.Frame, 20), 64, 48, [&c](int, int) { return c.Colour; }),
               8)
         << "frame " << c.Frame << " of the looping show";

@@ -195,6 +195,53 @@ TEST_F(FailedBuild, MissingAndCorruptImagesAreNamed) {
   EXPECT_NE(e.find(dir / "corrupt.jpg"), std::string::npos) << e;
 }
 
+TEST_F(FailedBuild, EveryUnreadableImageIsNamedOnceInOneRun) {
+  WriteFileText(dir / "cut.png", "\x89PNG");
+  const std::string e = ErrorOf({Row(dir / "gone.png", "1"), Row(dir / "good.bmp", "1"),
+                                 Row(dir / "corrupt.jpg", "1"), Row(dir / "cut.png", "1")},
+                                {});
+  EXPECT_EQ(e.rfind("3 images cannot be read:\n", 0), 0u) << e;
+  for (const char* name : {"gone.png", "corrupt.jpg", "cut.png"}) {
+    const std::size_t at = e.find(dir / name);
+    EXPECT_NE(at, std::string::npos) << name << " in " << e;
+    EXPECT_EQ(e.find(dir / name, at + 1), std::string::npos) << name << " twice in " << e;
+  }
+  EXPECT_EQ(e.find("good.bmp"), std::string::npos) << e;
+}
+
+TEST(BuildSlideShow, ManyImagesLeftOutAreOneWarningLine) {
+  ScratchFolder dir;
+  WriteBmp(dir / "good.bmp", 40, 30);
+  std::vector<ImageRow> rows = {Row(dir / "good.bmp", "1")};
+  for (int i = 0; i < 5; ++i) rows.push_back(Row(dir / ("gone" + std::to_string(i) + ".png"), "1"));
+  SlideShowSettings s = To(dir / "show.swf");
+  s.SkipUnreadable = true;
+  std::vector<std::string> warnings;
+  const BuildReport report =
+      BuildSlideShow(rows, s, {}, {}, {[&](const std::string& w) { warnings.push_back(w); }});
+  EXPECT_EQ(report.Images, 1u);
+  EXPECT_EQ(report.Skipped.size(), 5u);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].rfind("Left out 5 images that cannot be read: \"" + (dir / "gone0.png"), 0),
+            0u)
+      << warnings[0];
+  EXPECT_NE(warnings[0].find(" and 2 more"), std::string::npos) << warnings[0];
+}
+
+TEST(BuildSlideShow, TheMoviesFrameLimitIsNotTheVideos) {
+  // 3000 s + 277 s are 65541 frames: too many for a movie, not for a video.
+  ScratchFolder dir;
+  WriteBmp(dir / "good.bmp", 40, 30);
+  const std::vector<ImageRow> rows = {Row(dir / "good.bmp", "3000"), Row(dir / "good.bmp", "277")};
+  EXPECT_THROW(PlanSlideShow(rows, To(dir / "show.swf")), EFlashError);
+  for (const char* video : {"show.mp4", "show.webm"}) {
+    const ShowPlan plan = PlanSlideShow(rows, To(dir / video));
+    EXPECT_EQ(plan.FrameCount, 65541) << video;
+    // A video ends on its last slide: nothing loops back to the first.
+    EXPECT_FALSE(plan.Options.Loop) << video;
+  }
+}
+
 TEST_F(FailedBuild, TextsThatAreNotNumbers) {
   SlideShowSettings s;
   s.WidthText = "1024px";
