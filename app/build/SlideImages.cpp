@@ -45,8 +45,12 @@ std::unique_ptr<TFlashImage> PrepareSlideImage(TFlashMovie* owner, const PlanSli
     if (!slide.Resized()) {
       image->LoadFromFile(path);
       // Lossless data is compressed here, on the worker; a JPEG kept as it
-      // is goes from its file into the movie when it is written.
-      if (!image->IsJpeg) image->BuildLosslessData();
+      // is goes from its file into the movie when it is written, once its
+      // data is known to decode whole (players show a damaged one black).
+      if (!image->IsJpeg)
+        image->BuildLosslessData();
+      else
+        CheckJpegData(path);
       return image;
     }
     image->FileName = path;

@@ -180,6 +180,13 @@ RgbaImage DecodeImagePixels(const std::string& path, int32_t minWidth, int32_t m
   return FromReader(reader);
 }
 
+void CheckJpegData(const std::string& path) {
+  TMemoryStream file;
+  file.LoadFromFile(path);
+  RgbaImage smallest;
+  DecodeJpegScaled(file.Bytes(), path, 1, 1, smallest);
+}
+
 bool IsJpegFile(const std::string& path) {
   return ReadImageKind(path) == TImageFileKind::Jpeg;
 }

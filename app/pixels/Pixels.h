@@ -50,6 +50,13 @@ RgbaImage DecodeImagePixels(const std::string& path, int32_t minWidth = 0, int32
 // True when the file's bytes are JPEG (whatever its name).
 bool IsJpegFile(const std::string& path);
 
+// Checks a JPEG that goes into a movie as it is the way every other output
+// reads it: decoded (at an eighth of its size, so the check is cheap), a
+// warning of corrupt data fails it with EFlashError "Cannot read image
+// "NAME": ..." as it fails the video and a scaled-down copy. JPEGs whose
+// colours the scaled decoder leaves alone (CMYK) are not checked here.
+void CheckJpegData(const std::string& path);
+
 // Scales a picture to width x height with a Lanczos filter.
 RgbaImage ScalePixels(const RgbaImage& image, int32_t width, int32_t height);
 
