@@ -9,10 +9,10 @@
 
 const std::vector<TImageKindInfo>& ImageKinds() {
   static const std::vector<TImageKindInfo> kinds = {
-      {TImageFileKind::Jpeg, "JPEG", {"jpg", "jpeg", "jpe", "jif"}},
-      {TImageFileKind::Png, "PNG", {"png"}},
-      {TImageFileKind::Gif, "GIF", {"gif"}},
-      {TImageFileKind::Bmp, "BMP", {"bmp"}},
+      {TImageFileKind::Gif, "GIF", "CompuServe Bitmap", {"gif"}},
+      {TImageFileKind::Jpeg, "JPEG", "JPEG Bitmap", {"jpg", "jpeg", "jpe", "jif"}},
+      {TImageFileKind::Png, "PNG", " Portable Network Graphics", {"png"}},
+      {TImageFileKind::Bmp, "BMP", "Windows Bitmap", {"bmp"}},
   };
   return kinds;
 }

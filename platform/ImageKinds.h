@@ -14,6 +14,7 @@ enum class TImageFileKind { Unknown, Bmp, Png, Gif, Jpeg };
 struct TImageKindInfo {
   TImageFileKind Kind;
   const char* Name;                     // "JPEG"
+  const char* Description;              // "JPEG Bitmap", as a file dialog names it
   std::vector<const char*> Extensions;  // lower case, without the dot: "jpg"
 };
 
@@ -22,7 +23,7 @@ const std::vector<TImageKindInfo>& ImageKinds();
 
 // True when the name ends in one of the kinds' extensions (any letter case).
 bool HasImageExtension(const std::string& name);
-// The extensions for a message: ".jpg, .jpeg, .jpe, .jif, .png, .gif, .bmp".
+// The extensions for a message: ".gif, .jpg, .jpeg, .jpe, .jif, .png, .bmp".
 std::string ImageExtensionList();
 
 // The kind of image the bytes begin with (signature check only).

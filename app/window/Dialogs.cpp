@@ -19,13 +19,20 @@
 #include "app/player/Server.h"
 #include "app/window/DelayChangeDlg.h"
 #include "app/window/LocalNames.h"
+#include "platform/ImageKinds.h"
 
-const char* const ImageOpenFilter =
-    "Graphic Files |*.gif;*.jpg;*.jpeg;*.jpe;*.jif;*.png;*.bmp"
-    "|CompuServe Bitmap |*.gif"
-    "|JPEG Bitmap |*.jpg;*.jpeg;*.jpe;*.jif"
-    "| Portable Network Graphics |*.png"
-    "|Windows Bitmap |*.bmp";
+std::string ImageOpenFilter() {
+  // Every kind together, then each kind alone.
+  std::string all, each;
+  for (const TImageKindInfo& kind : ImageKinds()) {
+    std::string patterns;
+    for (const char* e : kind.Extensions)
+      patterns += (patterns.empty() ? "*." : ";*.") + std::string(e);
+    all += (all.empty() ? "" : ";") + patterns;
+    each += "|" + std::string(kind.Description) + " |" + patterns;
+  }
+  return "Graphic Files |" + all + each;
+}
 const char* const ResultFileFilter = "SWF movie|*.swf|MP4 video|*.mp4|WebM video|*.webm";
 const char* const MusicFileFilter =
     "Audio files|*.mp3;*.wav;*.flac;*.ogg;*.oga;*.opus;*.m4a;*.aac;*.aif;*.aiff;*.wma"
@@ -98,7 +105,7 @@ DesktopDialogs::~DesktopDialogs() = default;
 std::optional<std::vector<std::string>> DesktopDialogs::OpenImages(
     QWidget* parent, const std::string& initialFolder) {
   QFileDialog dialog(parent, QStringLiteral("Add Files"), FromLocal(initialFolder),
-                     QString::fromStdString(QtFilterFromDialogFilter(ImageOpenFilter, true)));
+                     QString::fromStdString(QtFilterFromDialogFilter(ImageOpenFilter(), true)));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFiles);
   // The patterns are spelt for any letter case; the names say enough.

@@ -70,7 +70,7 @@ class FormMainDialogs : public MovieDesktop {
 };
 
 // The choosers' filters in the dialogs' own notation.
-extern const char* const ImageOpenFilter;
+std::string ImageOpenFilter();
 extern const char* const ResultFileFilter;
 extern const char* const MusicFileFilter;
 extern const char* const ShowFileFilter;

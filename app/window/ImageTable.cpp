@@ -16,6 +16,7 @@
 #include "app/show/Options.h"
 #include "app/window/ImageFacts.h"
 #include "app/window/LocalNames.h"
+#include "platform/ImageKinds.h"
 
 namespace {
 
@@ -24,10 +25,7 @@ const QColor UnreadableText(0xC0, 0x10, 0x10);
 }  // namespace
 
 bool IsImageFileName(const QString& name) {
-  static const QStringList suffixes = {
-      QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe"), QStringLiteral("jif"),
-      QStringLiteral("png"), QStringLiteral("gif"),  QStringLiteral("bmp")};
-  return suffixes.contains(QFileInfo(name).suffix().toLower());
+  return HasImageExtension(QFile::encodeName(QFileInfo(name).fileName()).toStdString());
 }
 
 TImageTable::TImageTable(TImageFacts& facts, QObject* parent)

@@ -299,7 +299,7 @@ class LayoutTest : public WindowTest {
 
   // The open dialog's filter in Qt's notation, each pattern matching any case.
   void ImageFilterIgnoresLetterCase() {
-    const QString filter = QString::fromStdString(QtFilterFromDialogFilter(ImageOpenFilter, true));
+    const QString filter = QString::fromStdString(QtFilterFromDialogFilter(ImageOpenFilter(), true));
     const QStringList groups = filter.split(QStringLiteral(";;"));
     QCOMPARE(groups.size(), 5);
     QVERIFY(groups[0].startsWith(QStringLiteral("Graphic Files (")));
