@@ -113,13 +113,19 @@ void TSWFDefineFont3::ReadBody(TBitsEngine& be) {
     be.AlignBits(false);
     be.Stream.SetPosition(table + offset);
   };
+  // Each outline lies before the next one and the code table: a body cannot
+  // make the reader parse the same bytes twice.
   Glyphs.reserve(count);
   for (uint16_t i = 0; i < count; ++i) {
+    uint32_t next = i + 1 < count ? offsets[i + 1] : codeOffset;
+    if (next <= offsets[i]) throw EFontError("The glyph offsets of a font are out of order");
     seek(offsets[i], "glyph outline");
     TSWFFontGlyph& glyph = AddGlyph();
     uint8_t bits = be.ReadUI8();
     ReadShapeRecords(be, glyph.Records, static_cast<uint8_t>(bits >> 4), nullptr,
                      static_cast<uint8_t>(bits & 15));
+    if (be.Stream.Position() > table + int64_t(next))
+      throw EFontError("A glyph outline of a font runs into the next one");
   }
   if (count > 0) {
     seek(codeOffset, "code table");
