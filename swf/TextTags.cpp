@@ -132,6 +132,7 @@ void TSWFDefineText::WriteBody(TBitsEngine& be) {
     }
   GlyphBits = BitLength(maxIndex);
   AdvanceBits = BitsNeeded(maxAdvance, 1);
+  if (AdvanceBits > 32) throw ETextError("A glyph advance does not fit its 32-bit field");
   be.WriteUI16(CharacterId);
   WriteShapeRect(be, TextBounds);
   WriteShapeMatrix(be, TextMatrix);
