@@ -1,4 +1,5 @@
 // Text tags: DefineText, DefineText2 and their text records, DefineEditText.
+#include <climits>
 #include <memory>
 
 #include "DataTagsTestUtil.h"
@@ -118,10 +119,13 @@ TEST(TextTags, ReadingKeepsTheRecords) {
   EXPECT_FALSE(back.Records[0].HasColor);
 }
 
-TEST(TextTags, WritingRejectsARecordOfMoreThan255Glyphs) {
-  TSWFDefineText t;
-  t.Records.push_back(Record(std::vector<TSWFGlyphEntry>(256)));
-  EXPECT_THROW(WriteToBytes(t), ETextError);
+TEST(TextTags, WritingRejectsWhatTheFieldsCannotHold) {
+  TSWFDefineText many;
+  many.Records.push_back(Record(std::vector<TSWFGlyphEntry>(256)));
+  EXPECT_THROW(WriteToBytes(many), ETextError);
+  TSWFDefineText far;
+  far.Records.push_back(Record({{0, INT32_MIN}}));
+  EXPECT_THROW(WriteToBytes(far), ETextError);
 }
 
 TEST(TextTags, HostileBodiesEndInAnError) {
