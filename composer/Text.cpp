@@ -76,8 +76,15 @@ void AddOutline(TSWFFontGlyph& glyph, const TGlyphOutline& outline, double scale
 TFlashFont::TFlashFont(TFlashMovie* movie, std::unique_ptr<TFontOutlines> outlines)
     : TFlashIDObject(movie), outlines_(std::move(outlines)) {}
 
-void TFlashFont::Use(const std::u32string& codes, double size) {
-  used_.insert(codes.begin(), codes.end());
+void TFlashFont::Use(const TTextLayout& layout, double size) {
+  for (const TLaidLine& line : layout.Lines)
+    for (std::size_t i = 0; i < line.Glyphs.size(); ++i) {
+      char32_t c = line.Glyphs[i].CodePoint;
+      if (c == U' ') continue;
+      used_.insert(c);
+      if (i > 0 && line.Glyphs[i - 1].CodePoint != U' ')
+        pairs_.emplace(line.Glyphs[i - 1].CodePoint, c);
+    }
   largestSize_ = std::max(largestSize_, size);
 }
 
@@ -104,14 +111,13 @@ std::unique_ptr<TSWFDefineFont3> TFlashFont::MakeTag(uint16_t fontId) const {
     glyph.Advance = static_cast<int16_t>(Clamp16(outline.Advance * scale, -32768, 32767));
     AddOutline(glyph, outline, scale);
   }
-  for (char32_t a : used_)
-    for (char32_t b : used_) {
-      int32_t k = font.Kerning(a, b);
-      if (k != 0)
-        tag->Kerning.push_back(
-            TSWFKerningRecord{static_cast<uint16_t>(a), static_cast<uint16_t>(b),
-                              static_cast<int16_t>(Clamp16(k * scale, -32768, 32767))});
-    }
+  for (auto [a, b] : pairs_) {
+    int32_t k = font.Kerning(a, b);
+    if (k != 0)
+      tag->Kerning.push_back(
+          TSWFKerningRecord{static_cast<uint16_t>(a), static_cast<uint16_t>(b),
+                            static_cast<int16_t>(Clamp16(k * scale, -32768, 32767))});
+  }
   return tag;
 }
 
@@ -160,11 +166,7 @@ TFlashText::TFlashText(TFlashMovie* movie, TFlashFont& font, const std::string& 
   options.MaxLines = style.MaxLines;
   options.Align = style.Align;
   layout_ = LayOutText(text_, font.Outlines(), options);
-  std::u32string codes;
-  for (const TLaidLine& line : layout_.Lines)
-    for (const TLaidGlyph& g : line.Glyphs)
-      if (g.CodePoint != U' ') codes += g.CodePoint;
-  font.Use(codes, style.Size);
+  font.Use(layout_, style.Size);
 }
 
 TRect TFlashText::Bounds() const {

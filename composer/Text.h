@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "composer/FlashObject.h"
@@ -31,16 +32,17 @@ class TFlashFont : public TFlashIDObject {
   TFontOutlines& Outlines() { return *outlines_; }
   const TFontOutlines& Outlines() const { return *outlines_; }
 
-  // Adds the UTF-16 code units a text draws at a size (pixels); called by
-  // every text of the font when it is laid out.
-  void Use(const std::u32string& codes, double size);
+  // Adds the glyphs a text draws at a size (pixels) and the pairs of them
+  // that stand side by side; called by every text of the font when it is
+  // laid out.
+  void Use(const TTextLayout& layout, double size);
   // The codes used so far, ascending: the glyphs of the next font tag.
   const std::set<char32_t>& UsedCodes() const { return used_; }
 
   // The DefineFont3 of the glyphs used so far, with the given ID: outlines
   // in twentieths of the 1024-unit em, cubic curves within a twentieth of a
-  // pixel at the largest size used, the layout tables and the kerning pairs
-  // among the used codes.
+  // pixel at the largest size used, the layout tables, and the kerning of
+  // the pairs that stand side by side in the texts.
   std::unique_ptr<TSWFDefineFont3> MakeTag(uint16_t fontId) const;
   // The ID of a font tag in this body that holds every one of codes; writes
   // a new one first when there is none.
@@ -57,6 +59,7 @@ class TFlashFont : public TFlashIDObject {
  private:
   std::unique_ptr<TFontOutlines> outlines_;
   std::set<char32_t> used_;
+  std::set<std::pair<char32_t, char32_t>> pairs_;
   double largestSize_ = 1;
   // The codes of the tag written last in this body, ascending.
   std::vector<char32_t> written_;

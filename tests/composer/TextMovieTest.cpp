@@ -1,7 +1,7 @@
 // Texts in a movie: the font tag of the used glyphs comes once, before the
 // first text; texts read back with their font; a font written before a
-// text with new glyphs is written again; missing characters; a standard
-// reader opens the movie.
+// text with new glyphs is written again; missing characters, kerning and
+// bounds; a standard reader opens the movie.
 #include <memory>
 #include <set>
 #include <vector>
@@ -160,7 +160,7 @@ TEST(TextMovie, TextsWithGlyphsAWrittenFontLacksWriteItAgain) {
   EXPECT_EQ(texts[2], std::make_pair(fonts[1].FontId, std::u16string(u"abc")));
 }
 
-TEST(TextMovie, MissingCharactersUseTheNotdefGlyphAndBoundsStayInTheBox) {
+TEST(TextMovie, MissingGlyphsKerningOfUsedPairsAndBounds) {
   TFlashMovie movie(0, 0, 640, 480, 12.0f, true);
   TFlashFont* font = movie.NewFont(TFontOutlines::FromFile(DejaVuSans));
   TFlashText* text = movie.NewText(*font,
@@ -168,9 +168,15 @@ TEST(TextMovie, MissingCharactersUseTheNotdefGlyphAndBoundsStayInTheBox) {
                                    "b",
                                    Style(Rect(100, 100, 500, 200), TTextAlign::Center));
   EXPECT_EQ(text->MissingCharacters(), U"\u4E2D");
+  movie.NewText(*font, "AV A", Style(Rect(0, 0, 400, 100)));
   std::unique_ptr<TSWFDefineFont3> tag = font->MakeTag(font->GetCharacterId());
-  ASSERT_EQ(Codes(*tag), u"ab\u4E2D");
-  EXPECT_GT(tag->Glyphs[2]->Records.Count(), 2u) << "the .notdef box";
+  ASSERT_EQ(Codes(*tag), u"AVab\u4E2D");
+  EXPECT_GT(tag->Glyphs[4]->Records.Count(), 2u) << "the .notdef box";
+  // Kerning of the pairs that stand side by side only (not V A, not A A).
+  ASSERT_EQ(tag->Kerning.size(), 1u);
+  EXPECT_EQ(tag->Kerning[0].Code1, u'A');
+  EXPECT_EQ(tag->Kerning[0].Code2, u'V');
+  EXPECT_LT(tag->Kerning[0].Adjustment, 0);
 
   TRect b = text->Bounds();
   EXPECT_GE(b.Left, 100 * 20);
