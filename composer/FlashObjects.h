@@ -9,3 +9,4 @@
 #include "composer/Placement.h"
 #include "composer/Shape.h"
 #include "composer/Sound.h"
+#include "composer/Text.h"

@@ -5,6 +5,7 @@
 
 #include "composer/Image.h"
 #include "composer/Shape.h"
+#include "composer/Text.h"
 #include "swf/SWFConst.h"
 
 void TFlashIDObject::Assign(const TBasedSWFObject& source) {
@@ -115,6 +116,7 @@ void TFlashMovie::BeginBody(TBitsEngine& be, uint16_t frameCount) {
   framesWritten_ = 0;
   displayListSeen_ = false;
   soundFrameCount_ = frameCount;
+  for (auto& font : fonts_) font->BodyStarted();
 
   if (WriteFileAttributes) {
     FileAttributes().WriteTo(be);

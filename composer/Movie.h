@@ -23,6 +23,10 @@ class TFlashImage;
 class TFlashShape;
 class TFlashSound;
 class TFlashPlaceObject;
+class TFlashFont;
+class TFlashText;
+class TFontOutlines;
+struct TTextStyle;
 
 using TFlashImageList = TFlashObjectList<TFlashImage>;
 using TFlashShapeList = TFlashObjectList<TFlashShape>;
@@ -83,6 +87,11 @@ class TFlashMovie : public TBasedSWFStream {
   TFlashPlaceObject* NewPlacement(TFlashIDObject* character, uint16_t depth);
   // A sound from a WAV or MP3 file as an event sound with its own character ID.
   TFlashSound* NewSound(const std::string& fileName);
+  // A font for texts; the movie keeps it (not in Objects) for as long as it
+  // lives, and its tag is written by the first text that uses it.
+  TFlashFont* NewFont(std::unique_ptr<TFontOutlines> outlines);
+  // A text (UTF-8) laid out in its box with a font of the movie.
+  TFlashText* NewText(TFlashFont& font, const std::string& text, const TTextStyle& style);
   // Ends the current frame and adds count - 1 empty frames (0 counts as 1).
   void AddFrames(uint16_t count = 1);
 
@@ -130,6 +139,7 @@ class TFlashMovie : public TBasedSWFStream {
   std::unique_ptr<TSWFFileAttributes> fileAttributes_;
   std::unique_ptr<TFlashImageList> images_;
   std::unique_ptr<TFlashShapeList> shapes_;
+  std::vector<std::unique_ptr<TFlashFont>> fonts_;
   bool bitmapFillCorrection_ = true;
 
   // State of the body being written, kept between the steps.

@@ -43,30 +43,58 @@ std::string AnsiToUtf8(const std::string& ansi) {
   return out;
 }
 
+namespace {
+
+// The character of the UTF-8 sequence at utf8[i] and its length in bytes;
+// length 0 for a byte that starts no valid sequence.
+char32_t DecodeUtf8At(const std::string& utf8, std::size_t i, int& len) {
+  const std::size_t n = utf8.size();
+  auto b = static_cast<uint8_t>(utf8[i]);
+  len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+  bool ok = len > 0 && i + len <= n;
+  char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+  for (int k = 1; ok && k < len; ++k) {
+    auto cb = static_cast<uint8_t>(utf8[i + k]);
+    if ((cb & 0xC0) != 0x80) ok = false;
+    c = (c << 6) | (cb & 0x3F);
+  }
+  // Overlong forms (such as C0 80 for a 0 byte) are not valid UTF-8.
+  if (ok && ((len == 2 && c < 0x80) || (len == 3 && c < 0x800) || (len == 4 && c < 0x10000)))
+    ok = false;
+  if (!ok) len = 0;
+  return c;
+}
+
+}  // namespace
+
 std::string Utf8ToAnsi(const std::string& utf8) {
   std::string out;
   std::size_t i = 0, n = utf8.size();
   while (i < n) {
-    auto b = static_cast<uint8_t>(utf8[i]);
-    int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    bool ok = len > 0 && i + len <= n;
-    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    for (int k = 1; ok && k < len; ++k) {
-      auto cb = static_cast<uint8_t>(utf8[i + k]);
-      if ((cb & 0xC0) != 0x80) ok = false;
-      c = (c << 6) | (cb & 0x3F);
-    }
-    // Overlong forms (such as C0 80 for a 0 byte) are not valid UTF-8.
-    if (ok && ((len == 2 && c < 0x80) || (len == 3 && c < 0x800) || (len == 4 && c < 0x10000)))
-      ok = false;
-    if (!ok) {
-      out += static_cast<char>(b);
+    int len = 0;
+    char32_t c = DecodeUtf8At(utf8, i, len);
+    if (len == 0) {
+      out += utf8[i];
       ++i;
       continue;
     }
     int mapped = CodePointToByte(c);
     out += mapped < 0 ? '?' : static_cast<char>(mapped);
     i += static_cast<std::size_t>(len);
+  }
+  return out;
+}
+
+std::u32string Utf8ToCodePoints(const std::string& utf8) {
+  std::u32string out;
+  out.reserve(utf8.size());
+  std::size_t i = 0, n = utf8.size();
+  while (i < n) {
+    int len = 0;
+    char32_t c = DecodeUtf8At(utf8, i, len);
+    bool valid = len > 0 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+    out += valid ? c : char32_t(0xFFFD);
+    i += static_cast<std::size_t>(len > 0 ? len : 1);
   }
   return out;
 }

@@ -11,6 +11,9 @@ std::string AnsiToUtf8(const std::string& ansi);
 // UTF-8 to Windows-1252; characters 1252 cannot hold become '?'. Invalid
 // UTF-8 bytes are taken as Windows-1252 bytes themselves.
 std::string Utf8ToAnsi(const std::string& utf8);
+// UTF-8 to code points; a byte that starts no valid sequence (and an encoded
+// surrogate) becomes U+FFFD.
+std::u32string Utf8ToCodePoints(const std::string& utf8);
 
 // Text for a one-line message on a terminal: control bytes (newline, tab,
 // escape, DEL and the rest below 0x20) become C-style escapes ("\n", "\t",

@@ -50,16 +50,22 @@ const char* TagName(uint16_t code) {
       return "RemoveObject2";
     case 32:
       return "DefineShape3";
+    case 33:
+      return "DefineText2";
     case 35:
       return "DefineBitsJPEG3";
     case 36:
       return "DefineBitsLossless2";
+    case 37:
+      return "DefineEditText";
     case 39:
       return "DefineSprite";
     case 43:
       return "FrameLabel";
     case 45:
       return "SoundStreamHead2";
+    case 48:
+      return "DefineFont2";
     case 60:
       return "DefineVideoStream";
     case 61:
@@ -68,10 +74,16 @@ const char* TagName(uint16_t code) {
       return "FileAttributes";
     case 70:
       return "PlaceObject3";
+    case 73:
+      return "DefineFontAlignZones";
+    case 75:
+      return "DefineFont3";
     case 77:
       return "Metadata";
     case 83:
       return "DefineShape4";
+    case 88:
+      return "DefineFontName";
     default:
       return "Unknown";
   }
