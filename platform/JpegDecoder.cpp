@@ -58,15 +58,11 @@ void OnEmit(j_common_ptr cinfo, int level) {
   }
 }
 
-// A progressive file may repeat its scans without end; real files have a
-// handful, so many hundreds mean a damaged or hostile file.
-constexpr int MAX_SCANS = 500;
-
 void OnProgress(j_common_ptr cinfo) {
   auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (d->input_scan_number > MAX_SCANS) {
+  if (d->input_scan_number > MAX_JPEG_SCANS) {
     JpegJob* job = reinterpret_cast<ErrorManager*>(cinfo->err)->job;
-    job->error = "the JPEG data has more than " + std::to_string(MAX_SCANS) + " scans";
+    job->error = "the JPEG data has more than " + std::to_string(MAX_JPEG_SCANS) + " scans";
     (*cinfo->err->error_exit)(cinfo);
   }
 }
