@@ -16,12 +16,83 @@ int32_t Round(double v) {
 
 // A curved piece whose control point cannot go into a record is drawn straight.
 constexpr int64_t MaxEdgeDelta = 65535;
-// A curve whose chord is shorter than its control polygon's length divided
-// by this counts as nearly closed.
-constexpr double NearlyClosedRatio = 8;
-// The smallest parameter step of the curve walk; keeps the walk moving
-// forward on curves whose chord is short against their length.
-constexpr double MinCurveStep = 1e-6;
+// Arc lengths closer than this (in twips) count as equal.
+constexpr double ArcTolerance = 1e-6;
+// A curved piece whose control point is nearer its chord than this (twips)
+// is drawn straight.
+constexpr double StraightOffset = 0.5;
+
+// A quadratic Bezier curve from (0, 0) through the control point p1 to the
+// anchor p2, measured along its length.
+struct TQuadArc {
+  double p1x, p1y, p2x, p2y;
+  // B(t) = 2t p1 + t^2 a, B'(t) = 2 (p1 + t a).
+  double ax, ay;
+  // Where the speed is least (a cusp when it is zero); the length integral
+  // is split there so that each part has a smooth integrand.
+  double slowest;
+
+  TQuadArc(double c1x, double c1y, double c2x, double c2y)
+      : p1x(c1x), p1y(c1y), p2x(c2x), p2y(c2y), ax(c2x - 2 * c1x), ay(c2y - 2 * c1y) {
+    double aa = ax * ax + ay * ay;
+    slowest = aa > 0 ? -(ax * p1x + ay * p1y) / aa : 0;
+  }
+
+  double X(double t) const { return t * (ax * t + 2 * p1x); }
+  double Y(double t) const { return t * (ay * t + 2 * p1y); }
+  double Speed(double t) const { return 2 * std::hypot(p1x + t * ax, p1y + t * ay); }
+
+  // The arc length between parameters t0 <= t1.
+  double Length(double t0, double t1) const {
+    if (slowest > t0 && slowest < t1) return Adaptive(t0, slowest) + Adaptive(slowest, t1);
+    return Adaptive(t0, t1);
+  }
+
+  // The parameter at arc length s (less than the rest of the curve) after t0:
+  // Newton's method on the length, kept inside a shrinking bracket and
+  // bisecting where a step would leave it (near a cusp the speed is zero).
+  double ParamAt(double t0, double s) const {
+    double lo = t0, hi = 1;
+    double v = Speed(t0);
+    double t = v > 0 ? t0 + s / v : (t0 + 1) / 2;
+    if (!(t > lo && t < hi)) t = (lo + hi) / 2;
+    for (int i = 0; i < 100; ++i) {
+      double f = Length(t0, t) - s;
+      if (std::fabs(f) < ArcTolerance) break;
+      (f > 0 ? hi : lo) = t;
+      if (hi - lo < 1e-14) break;
+      double d = Speed(t);
+      double next = d > 0 ? t - f / d : lo;
+      t = next > lo && next < hi ? next : (lo + hi) / 2;
+    }
+    return t;
+  }
+
+ private:
+  // Five-point Gauss-Legendre rule over [a, b].
+  double Gauss(double a, double b) const {
+    static constexpr double Nodes[] = {0, 0.5384693101056831, 0.9061798459386640};
+    static constexpr double Weights[] = {0.5688888888888889, 0.4786286704993665,
+                                         0.2369268850561891};
+    double m = (a + b) / 2, r = (b - a) / 2;
+    double sum = Weights[0] * Speed(m);
+    for (int i = 1; i < 3; ++i)
+      sum += Weights[i] * (Speed(m - r * Nodes[i]) + Speed(m + r * Nodes[i]));
+    return sum * r;
+  }
+
+  // Halves the interval until the two halves agree with the whole to about
+  // a ten-billionth; only a sharp turn makes it go deep.
+  double Adaptive(double a, double b, double whole = -1, int depth = 30) const {
+    if (b <= a) return 0;
+    if (whole < 0) whole = Gauss(a, b);
+    double m = (a + b) / 2;
+    double left = Gauss(a, m), right = Gauss(m, b);
+    if (depth == 0 || std::fabs(left + right - whole) <= 1e-10 * std::max(whole, 1.0))
+      return left + right;
+    return Adaptive(a, m, left, depth - 1) + Adaptive(m, b, right, depth - 1);
+  }
+};
 
 class TDasher {
  public:
@@ -84,14 +155,14 @@ class TDasher {
 
   // The next dash or gap length in twips. A piece cut at the end of the
   // previous edge comes first and keeps its role.
-  int64_t NextPiece() {
-    if (carry_ != 0) {
-      int64_t p = carry_;
+  double NextPiece() {
+    if (carry_ > 0) {
+      double p = carry_;
       carry_ = 0;
       dash_ = !dash_;
       return p;
     }
-    int64_t p = int64_t{pattern_.Items(counter_)} * 20;
+    double p = pattern_.Items(counter_) * 20.0;
     counter_ = static_cast<uint8_t>((counter_ + 1) % pattern_.Count());
     return p;
   }
@@ -135,10 +206,10 @@ class TDasher {
   }
 
   void Straight(int32_t dx, int32_t dy) {
-    int64_t len = RoundHalfEven(std::hypot(double(dx), double(dy)));
-    int64_t pos = 0;
+    const double len = static_cast<double>(RoundHalfEven(std::hypot(double(dx), double(dy))));
+    double pos = 0;
     while (pos < len) {
-      int64_t piece = NextPiece();
+      double piece = NextPiece();
       if (pos + piece > len) {
         carry_ = pos + piece - len;
         piece = len - pos;
@@ -146,9 +217,8 @@ class TDasher {
       // Each piece runs between two rounded points of the edge, so the
       // pieces of an edge add up to exactly its delta even when every gap is
       // a coloured line rather than a move.
-      double l = static_cast<double>(len);
-      int32_t fromX = Round(dx / l * pos), fromY = Round(dy / l * pos);
-      int32_t toX = Round(dx / l * (pos + piece)), toY = Round(dy / l * (pos + piece));
+      int32_t fromX = Round(dx / len * pos), fromY = Round(dy / len * pos);
+      int32_t toX = Round(dx / len * (pos + piece)), toY = Round(dy / len * (pos + piece));
       Emit(toX - fromX, toY - fromY, baseX_ + toX, baseY_ + toY);
       pos += piece;
       dash_ = !dash_;
@@ -158,97 +228,66 @@ class TDasher {
   }
 
   void Curve(const TSWFCurvedEdgeRecord& c) {
-    double p1x = c.ControlDeltaX, p1y = c.ControlDeltaY;
-    double p2x = p1x + c.AnchorDeltaX, p2y = p1y + c.AnchorDeltaY;
-    if (p2x == 0 && p2y == 0) {
+    TQuadArc q(c.ControlDeltaX, c.ControlDeltaY, double(c.ControlDeltaX) + c.AnchorDeltaX,
+               double(c.ControlDeltaY) + c.AnchorDeltaY);
+    if (q.p2x == 0 && q.p2y == 0) {
       // A curve back to its start runs straight out to its middle point
       // and back again.
-      int32_t mx = Round(p1x / 2), my = Round(p1y / 2);
+      int32_t mx = Round(q.p1x / 2), my = Round(q.p1y / 2);
       Straight(mx, my);
       Straight(-mx, -my);
       return;
     }
-    CurveWalk w;
-    w.p1x = p1x;
-    w.p1y = p1y;
-    w.p2x = p2x;
-    w.p2y = p2y;
-    w.ax = p2x - 2 * p1x;
-    w.ay = p2y - 2 * p1y;
-    // The walk's step scale is the squared chord. A curve that nearly comes
-    // back to its start has a chord near zero but a long way round: scaled
-    // by the chord, the steps overshoot and the whole curve becomes a few
-    // long pieces or one short dash. Such a curve (chord under an eighth of
-    // its control polygon) is walked with the squared length of the polygon
-    // instead.
-    const double chord = std::hypot(p2x, p2y);
-    const double poly = std::hypot(p1x, p1y) + std::hypot(p2x - p1x, p2y - p1y);
-    w.chord2 = chord * NearlyClosedRatio < poly ? poly * poly : p2x * p2x + p2y * p2y;
-    for (;;) {
-      int64_t piece = NextPiece();
-      if (piece == 0) {
-        dash_ = !dash_;
-        continue;
+    // Every cut lies at the parameter whose arc length from the previous cut
+    // is the piece's length; the last piece ends at the curve's end and
+    // what it lacks goes on along the next edge.
+    const double total = q.Length(0, 1);
+    double pos = 0, t = 0;
+    int64_t prevX = 0, prevY = 0;
+    while (total - pos > ArcTolerance) {
+      double piece = NextPiece();
+      double tn;
+      if (pos + piece >= total - ArcTolerance) {
+        carry_ = pos + piece - total;
+        if (carry_ < ArcTolerance) carry_ = 0;
+        piece = total - pos;
+        tn = 1;
+      } else {
+        tn = q.ParamAt(t, piece);
       }
-      int32_t x, y, cx, cy;
-      w.Walk(static_cast<double>(piece), x, y, cx, cy);
-      int32_t dx = x - w.prevX, dy = y - w.prevY;
-      w.prevX = x;
-      w.prevY = y;
-      bool straight = (std::abs(dx) < 20 && std::abs(dy) < 20) || piece < 100 ||
-                      (cx == 0 && cy == 0) || std::llabs(cx) > MaxEdgeDelta ||
-                      std::llabs(cy) > MaxEdgeDelta ||
-                      std::llabs(int64_t{dx} - cx) > MaxEdgeDelta ||
-                      std::llabs(int64_t{dy} - cy) > MaxEdgeDelta;
-      Emit(dx, dy, baseX_ + dx, baseY_ + dy, cx, cy, !straight);
-      dash_ = !dash_;
+      int64_t x = tn == 1 ? int64_t(q.p2x) : Round(q.X(tn));
+      int64_t y = tn == 1 ? int64_t(q.p2y) : Round(q.Y(tn));
+      // The control point of the part between t and tn: half its parameter
+      // span along the tangent at t.
+      double h = tn - t;
+      int64_t cx = Round(q.X(t) + h * (q.ax * t + q.p1x)) - prevX;
+      int64_t cy = Round(q.Y(t) + h * (q.ay * t + q.p1y)) - prevY;
+      int64_t dx = x - prevX, dy = y - prevY;
+      Emit(static_cast<int32_t>(dx), static_cast<int32_t>(dy), baseX_ + dx, baseY_ + dy,
+           static_cast<int32_t>(cx), static_cast<int32_t>(cy), !DrawStraight(dx, dy, cx, cy));
       baseX_ += dx;
       baseY_ += dy;
-      if (w.leftover > 0) {
-        carry_ = w.leftover;
-        return;
-      }
+      prevX = x;
+      prevY = y;
+      pos += piece;
+      t = tn;
+      dash_ = !dash_;
     }
   }
 
-  // The walk along one curve: finds the point at a given straight-line
-  // distance from the previous one by adjusting the parameter step.
-  struct CurveWalk {
-    double p1x = 0, p1y = 0, p2x = 0, p2y = 0, ax = 0, ay = 0, chord2 = 1;
-    double t = 0, dt = 0.02;
-    int32_t prevX = 0, prevY = 0;
-    int64_t leftover = 0;
-
-    void Walk(double len, int32_t& x, int32_t& y, int32_t& cx, int32_t& cy) {
-      double target = len * len, cur = target;
-      double tn = t;
-      int i = 1;
-      do {
-        double adj = (target - cur) / chord2;
-        double least = 0.01 / i;
-        if (adj != 0 && std::fabs(adj) < least) adj = adj > 0 ? least : -least;
-        dt += adj;
-        if (dt < MinCurveStep) dt = MinCurveStep;
-        tn = t + dt;
-        if (tn > 1) {
-          tn = 1;
-          leftover = RoundHalfEven(len - std::hypot(p2x - prevX, p2y - prevY));
-        }
-        x = Round(tn * (ax * tn + 2 * p1x));
-        y = Round(tn * (ay * tn + 2 * p1y));
-        double ddx = double(x) - prevX, ddy = double(y) - prevY;
-        cur = ddx * ddx + ddy * ddy;
-        ++i;
-        if (leftover != 0 && cur > target) leftover = 0;
-      } while (std::fabs(cur - target) >= 50 && i <= 100);
-      // The control point of the part of the curve between t and tn: half
-      // the parameter span along the tangent at t.
-      double h = tn - t;
-      cx = Round(h * (ax * t + p1x));
-      cy = Round(h * (ay * t + p1y));
-      t += dt;
-    }
-  };
+  // A piece whose control point lies on its chord, or that a curved record
+  // cannot hold, is a straight edge.
+  static bool DrawStraight(int64_t dx, int64_t dy, int64_t cx, int64_t cy) {
+    if (std::llabs(cx) > MaxEdgeDelta || std::llabs(cy) > MaxEdgeDelta ||
+        std::llabs(dx - cx) > MaxEdgeDelta || std::llabs(dy - cy) > MaxEdgeDelta)
+      return true;
+    double chord = std::hypot(double(dx), double(dy));
+    if (chord == 0) return true;
+    // Twice the area of the triangle start, control, end over the chord: the
+    // control point's distance from the chord's line.
+    double off = std::fabs(double(dx) * double(cy) - double(dy) * double(cx)) / chord;
+    return off < StraightOffset;
+  }
 
   const TFlashLineStyle& pattern_;
   TSWFShapeRecordList& out_;
@@ -256,7 +295,7 @@ class TDasher {
   uint16_t gapStyle_;
   bool clearFills_;
   bool dash_ = true;
-  int64_t carry_ = 0;
+  double carry_ = 0;
   uint8_t counter_ = 0;
   uint16_t dashLS_ = 0;
   int64_t baseX_ = 0, baseY_ = 0;

@@ -10,8 +10,9 @@
 #include "readers/BMPReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  // A lower limit than the real one keeps each run small and fast.
-  constexpr std::size_t kLimit = std::size_t{16} << 20;
+  // A limit given below the build's own (small in a fuzz build, see
+  // platform/Limits.h), so that the given limit is the one that refuses.
+  constexpr std::size_t kLimit = IMAGE_MAX_BYTES / 2;
   const TImageFileKind kind = DetectImageKind(data, size);
   TMemoryStream bmp;
   try {

@@ -11,12 +11,13 @@
 #include <memory>
 #include <string>
 
+#include "platform/Limits.h"
 #include "platform/Streams.h"
 
 // Largest width or height the loader accepts (the SWF fields are 16-bit) and
 // the largest pixel buffer it allocates.
 constexpr uint32_t IMAGE_MAX_DIMENSION = 65535;
-constexpr std::size_t IMAGE_MAX_BYTES = std::size_t{1} << 30;
+constexpr std::size_t IMAGE_MAX_BYTES = MAX_PICTURE_BYTES;
 // The reason given for an image file that ends before its image does.
 inline constexpr char IMAGE_TRUNCATED[] = "the file is truncated";
 

@@ -22,9 +22,7 @@ void CheckImageSize(uint32_t width, uint32_t height, int bitCount, const std::st
   maxBytes = std::min(maxBytes, IMAGE_MAX_BYTES);
   if (bytes > maxBytes) {
     FailImage(name, "image of " + std::to_string(width) + " x " + std::to_string(height) +
-                        " pixels is larger than " +
-                        (maxBytes == IMAGE_MAX_BYTES ? std::string("1 GiB")
-                                                     : std::to_string(maxBytes) + " bytes"));
+                        " pixels is larger than " + PictureLimitText(maxBytes));
   }
 }
 

@@ -54,4 +54,4 @@ TDecodedImage DecodeImageBytes(const uint8_t* data, std::size_t size, const std:
 // fuzzing use it; it is never raised above 1 GiB).
 TMemoryStream DecodeImageBytesToBitmap(const uint8_t* data, std::size_t size,
                                        const std::string& name,
-                                       std::size_t maxBytes = std::size_t{1} << 30);
+                                       std::size_t maxBytes = IMAGE_MAX_BYTES);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/ImageDecoders.h"
+#include "platform/Limits.h"
 
 namespace {
 
@@ -31,9 +32,9 @@ void OnOutput(j_common_ptr) {}
 
 void OnProgress(j_common_ptr cinfo) {
   if (!cinfo->is_decompressor) return;
-  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxJpegScans) {
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > MAX_JPEG_SCANS) {
     char text[64];
-    std::snprintf(text, sizeof text, "more than %d scans", kMaxJpegScans);
+    std::snprintf(text, sizeof text, "more than %d scans", MAX_JPEG_SCANS);
     FailJpeg(cinfo, text);
   }
 }

@@ -26,10 +26,6 @@ enum class TJpegDamage {
   Fail,              // every warning of corrupt data fails
 };
 
-// A progressive file may repeat its scans without end; real files have a
-// handful, so more than this many mean a damaged or hostile file.
-constexpr int kMaxJpegScans = 500;
-
 struct TJpegErrors {
   jpeg_error_mgr Pub;  // first: libjpeg hands it back as cinfo->err
   std::jmp_buf Jump;
@@ -42,7 +38,7 @@ struct TJpegErrors {
 // asked) and returns the manager for cinfo.err, before jpeg_create_*. The
 // message of a truncated file is IMAGE_TRUNCATED.
 jpeg_error_mgr* SetUpJpegErrors(TJpegErrors& errors, TJpegDamage damage);
-// Stops a decompressor after kMaxJpegScans scans ("more than 500 scans");
+// Stops a decompressor after MAX_JPEG_SCANS scans ("more than 500 scans");
 // after jpeg_create_decompress, which clears the progress monitor.
 void WatchJpegScans(j_decompress_ptr cinfo, TJpegErrors& errors);
 // Ends the work with the given message: jumps back to errors.Jump.

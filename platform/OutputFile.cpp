@@ -1,13 +1,16 @@
 #include "platform/OutputFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -163,7 +166,111 @@ std::string RandomTempName() {
   return name;
 }
 
+bool IsNameChar(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Exactly the names RandomTempName makes.
+bool IsTempName(const char* name) {
+  if (std::strncmp(name, ".ss", 3) != 0) return false;
+  for (int i = 3; i < 9; ++i)
+    if (!IsNameChar(name[i])) return false;
+  return name[9] == 0;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether name in dirFd is still the file open as fd.
+bool StillNamed(int dirFd, const std::string& name, int fd) {
+  struct stat byName {};
+  struct stat byFd {};
+  return fstatat(dirFd, name.c_str(), &byName, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &byFd) == 0 &&
+         SameFile(byName, byFd);
+}
+
+// A regular file of this user with no other name.
+bool MayBeOurs(const struct stat& st) {
+  return S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1;
+}
+
+// A new file with a hidden name in dirFd, locked. The lock is taken after
+// the create: a cleaner that took it first has removed the name by then
+// (or is about to), which the check of the name afterwards sees.
+TFileHandle CreateNamed(int dirFd, std::string& name, int& err) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = RandomTempName();
+    // Created as any new file is: 0666 less the umask (or the folder's
+    // default ACL).
+    TFileHandle fd(
+        openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666));
+    if (!fd) {
+      err = errno;
+      if (err != EEXIST) return {};
+      continue;
+    }
+    // (A file system without flock gets no lock; no cleaner removes its
+    // files then.)
+    while (flock(fd.Get(), LOCK_EX) != 0 && errno == EINTR) {
+    }
+    if (StillNamed(dirFd, name, fd.Get())) return fd;
+  }
+  err = EEXIST;
+  return {};
+}
+
+// A new unnamed file in the folder at dirFd, locked, that /proc/self/fd
+// can open; empty where the file system or the kernel cannot.
+TFileHandle CreateUnnamed(int dirFd) {
+  TFileHandle fd(openat(dirFd, ".", O_TMPFILE | O_RDWR | O_NOCTTY | O_CLOEXEC, 0666));
+  if (!fd) return {};
+  struct stat st {};
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd.Get());
+  if (stat(proc.c_str(), &st) != 0 || flock(fd.Get(), LOCK_EX) != 0) return {};
+  return fd;
+}
+
+// Gives the unnamed file fd the name name in dirFd: through /proc (which
+// any user may), else by the descriptor itself (which some kernels keep to
+// privileged programs).
+bool LinkUnnamed(int fd, int dirFd, const std::string& name, int& err) {
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  if (linkat(AT_FDCWD, proc.c_str(), dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  err = errno;
+  if (err == EEXIST) return false;
+  if (linkat(fd, "", dirFd, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+  if (errno == EEXIST) err = EEXIST;
+  return false;
+}
+
 }  // namespace
+
+int RemoveLeftoverOutputFiles(int dirFd) {
+  const int listFd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listFd < 0) return 0;
+  DIR* dir = fdopendir(listFd);
+  if (!dir) {
+    close(listFd);
+    return 0;
+  }
+  int removed = 0;
+  while (const dirent* e = readdir(dir)) {
+    if (!IsTempName(e->d_name)) continue;
+    // Looked at before it is opened, so that no device or FIFO is.
+    struct stat st {};
+    if (fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !MayBeOurs(st)) continue;
+    TFileHandle fd(
+        openat(dirFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd || fstat(fd.Get(), &st) != 0 || !MayBeOurs(st)) continue;
+    // A live output holds its lock until the rename.
+    if (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) continue;
+    if (!StillNamed(dirFd, e->d_name, fd.Get())) continue;
+    if (unlinkat(dirFd, e->d_name, 0) == 0) ++removed;
+  }
+  closedir(dir);
+  return removed;
+}
 
 void RemovePendingOutputFiles() {
   const int savedErrno = errno;
@@ -175,56 +282,70 @@ void RemovePendingOutputFiles() {
 
 // ---------------------------------------------------------------- output file
 
-TOutputFile::TOutputFile(const std::string& target) : target_(target) {
+TOutputFile::TOutputFile(const std::string& target, TTemp temp) : target_(target) {
   const std::string resolved = ResolveTarget(target);
   struct stat st {};
   if (lstat(resolved.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) NotRegular(target);
   baseName_ = BaseName(resolved);
   if (baseName_.empty() || baseName_ == "." || baseName_ == "..") CannotCreate(target, EISDIR);
   const std::string dir = DirName(resolved);
+  dirPath_ = (dir == "/" ? std::string() : dir) + "/";
   dirFd_ = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dirFd_ < 0) CannotCreate(target, errno);
 
   InstallSignalHandlers();
-  int fd = -1;
-  int err = EEXIST;
-  {
-    TSignalBlock block;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-      tempName_ = RandomTempName();
-      // Created as any new file is: 0666 less the umask (or the folder's
-      // default ACL).
-      fd =
-          openat(dirFd_, tempName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-      if (fd < 0) {
-        err = errno;
-        if (err != EEXIST) break;
+  RemoveLeftoverOutputFiles(dirFd_);
+  if (temp == TTemp::Unnamed) file_ = CreateUnnamed(dirFd_);
+  int err = 0;
+  if (file_) {
+    tempPath_ = "/proc/self/fd/" + std::to_string(file_.Get());
+  } else {
+    {
+      TSignalBlock block;
+      file_ = CreateNamed(dirFd_, tempName_, err);
+      if (file_) {
+        named_ = true;
+        slot_ = RegisterPending(dirFd_, tempName_);
       }
     }
-    if (fd >= 0) slot_ = RegisterPending(dirFd_, tempName_);
+    if (!file_) {
+      close(dirFd_);
+      dirFd_ = -1;
+      CannotCreate(target, err);
+    }
+    tempPath_ = dirPath_ + tempName_;
   }
-  if (fd < 0) {
-    close(dirFd_);
-    CannotCreate(target, err);
-  }
-  tempPath_ = (dir == "/" ? std::string() : dir) + "/" + tempName_;
   try {
-    stream_ = std::make_unique<TFileStream>(fd, target);
+    const int streamFd = fcntl(file_.Get(), F_DUPFD_CLOEXEC, 0);
+    if (streamFd < 0) CannotCreate(target, errno);
+    stream_ = std::make_unique<TFileStream>(streamFd, target);
   } catch (...) {
-    unlinkat(dirFd_, tempName_.c_str(), 0);
-    ForgetPending(slot_);
+    DropTemp();
     close(dirFd_);
+    dirFd_ = -1;
     throw;
   }
+}
+
+void TOutputFile::DropTemp() {
+  stream_.reset();
+  if (named_ && unlinkat(dirFd_, tempName_.c_str(), 0) != 0 && errno != ENOENT) leftover_ = errno;
+  named_ = false;
+  ForgetPending(slot_);
+  slot_ = -1;
+  file_.Reset();
 }
 
 TOutputFile::~TOutputFile() {
   if (dirFd_ < 0) return;
   if (!committed_) {
-    stream_.reset();
-    unlinkat(dirFd_, tempName_.c_str(), 0);
+    DropTemp();
+    // Nothing to throw to: the one line a person may see.
+    if (leftover_ != 0) {
+      std::fprintf(stderr, "Cannot remove the unfinished file \"%s\". %s\n", tempPath_.c_str(),
+                   std::strerror(leftover_));
+    }
   }
-  ForgetPending(slot_);
   close(dirFd_);
 }
 
@@ -239,14 +360,47 @@ int TOutputFile::Descriptor() {
 void TOutputFile::Commit() {
   if (committed_) return;
   stream_->Close();
+  if (!named_) {
+    TSignalBlock block;
+    int err = EEXIST;
+    for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+      tempName_ = RandomTempName();
+      if (LinkUnnamed(file_.Get(), dirFd_, tempName_, err)) {
+        named_ = true;
+        slot_ = RegisterPending(dirFd_, tempName_);
+        break;
+      }
+    }
+    // A folder made read-only meanwhile, for one: the file goes with its
+    // descriptor.
+    if (!named_) CannotCreate(target_, err);
+    tempPath_ = dirPath_ + tempName_;
+  }
   // The target may have been replaced since it was checked.
   struct stat st {};
   if (fstatat(dirFd_, baseName_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode) &&
       !S_ISLNK(st.st_mode))
-    NotRegular(target_);
-  if (renameat(dirFd_, tempName_.c_str(), dirFd_, baseName_.c_str()) != 0)
-    CannotCreate(target_, errno);
+    Fail(-1);
+  if (renameat(dirFd_, tempName_.c_str(), dirFd_, baseName_.c_str()) != 0) Fail(errno);
   committed_ = true;
+  named_ = false;
   ForgetPending(slot_);
   slot_ = -1;
+  // Held until the rename, so that no cleaner takes the file while it has
+  // its hidden name.
+  file_.Reset();
+}
+
+void TOutputFile::Fail(int err) {
+  const std::string left = tempPath_;
+  DropTemp();
+  std::string message =
+      err < 0 ? "Cannot create file \"" + target_ + "\": it exists and is not a regular file"
+              : "Cannot create file \"" + target_ + "\". " + std::strerror(err);
+  if (leftover_ != 0) {
+    message += " (the unfinished file \"" + left +
+               "\" could not be removed: " + std::strerror(leftover_) + ")";
+    leftover_ = 0;
+  }
+  throw EFileError(message);
 }

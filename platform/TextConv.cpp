@@ -1,6 +1,7 @@
 #include "platform/TextConv.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace {
 
@@ -99,11 +100,69 @@ std::u32string Utf8ToCodePoints(const std::string& utf8) {
   return out;
 }
 
+namespace {
+
+// The most a quoted part of a message (a file name, as a rule) and a whole
+// message may take, escaped.
+constexpr std::size_t NameLimit = 200;
+constexpr std::size_t TextLimit = 600;
+constexpr char Ellipsis[] = "\xE2\x80\xA6";  // "…" in UTF-8
+
+// The bytes PrintableText writes for c.
+std::size_t EscapedWidth(unsigned char c) {
+  if (c >= 0x20 && c != 0x7F) return 1;
+  return c == '\n' || c == '\t' || c == '\r' || c == 0x1B ? 2 : 4;
+}
+
+bool IsContinuation(unsigned char c) {
+  return (c & 0xC0) == 0x80;
+}
+
+// text itself when its escaped form takes at most limit bytes, else its start
+// and its end (half the limit each, cut between UTF-8 characters) with an
+// ellipsis between.
+std::string ShortenMiddle(std::string_view text, std::size_t limit) {
+  std::size_t width = 0;
+  for (unsigned char c : text) width += EscapedWidth(c);
+  if (width <= limit) return std::string(text);
+  const std::size_t half = limit / 2;
+  std::size_t head = 0;
+  for (std::size_t w = 0; head < text.size() && w + EscapedWidth(text[head]) <= half; ++head)
+    w += EscapedWidth(text[head]);
+  while (head > 0 && IsContinuation(text[head])) --head;
+  std::size_t tail = text.size();
+  for (std::size_t w = 0; tail > head && w + EscapedWidth(text[tail - 1]) <= half; --tail)
+    w += EscapedWidth(text[tail - 1]);
+  while (tail < text.size() && IsContinuation(text[tail])) ++tail;
+  return std::string(text.substr(0, head)) + Ellipsis + std::string(text.substr(tail));
+}
+
+}  // namespace
+
 std::string PrintableText(const std::string& text) {
+  // Every quoted part is shortened on its own, so that a message naming two
+  // long files keeps the ends of both; then the message as a whole.
+  std::string shortened;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t open = text.find('"', pos);
+    const std::size_t close = open == std::string::npos ? open : text.find('"', open + 1);
+    if (close == std::string::npos) {
+      shortened.append(text, pos);
+      break;
+    }
+    shortened.append(text, pos, open + 1 - pos);
+    shortened +=
+        ShortenMiddle(std::string_view(text).substr(open + 1, close - open - 1), NameLimit);
+    shortened += '"';
+    pos = close + 1;
+  }
+  shortened = ShortenMiddle(shortened, TextLimit);
+
   static const char digits[] = "0123456789ABCDEF";
   std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
+  out.reserve(shortened.size());
+  for (unsigned char c : shortened) {
     if (c >= 0x20 && c != 0x7F) {
       out += static_cast<char>(c);
       continue;

@@ -19,4 +19,7 @@ std::u32string Utf8ToCodePoints(const std::string& utf8);
 // escape, DEL and the rest below 0x20) become C-style escapes ("\n", "\t",
 // "\e", "\x7F"), so that a file name holding them can neither break the
 // line nor reach the terminal as a control sequence. Other bytes stay.
+// Long text is shortened to its start and end with an ellipsis ("…")
+// between, cut between UTF-8 characters: each quoted part (a file name, as
+// a rule) to some 200 bytes, the whole text to some 600.
 std::string PrintableText(const std::string& text);

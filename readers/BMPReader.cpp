@@ -124,7 +124,8 @@ std::size_t TBMPReader::SetLayout(int32_t width, int32_t height, int bitCount, i
   const int64_t imageSize = stride * rowCount;
   if (static_cast<uint64_t>(imageSize) > BMP_MAX_IMAGE_BYTES) {
     throw EFlashError("Bitmap of " + std::to_string(width) + " x " + std::to_string(rowCount) +
-                      " pixels at " + std::to_string(bitCount) + " bits is larger than 1 GiB");
+                      " pixels at " + std::to_string(bitCount) + " bits is larger than " +
+                      PictureLimitText(BMP_MAX_IMAGE_BYTES));
   }
 
   // Masks from the bit counts, blue lowest (the counts fit the pixel, so
@@ -352,7 +353,7 @@ void TBMPReader::LoadFromStream(TStream& stream, const std::string& name) {
   const int64_t stride = (static_cast<int64_t>(info.Header.Width) * bits + 31) / 32 * 4;
   if (static_cast<uint64_t>(stride * rows) > BMP_MAX_IMAGE_BYTES) {
     Refuse(name, "bitmap of " + std::to_string(info.Header.Width) + " x " + std::to_string(rows) +
-                     " pixels is larger than 1 GiB");
+                     " pixels is larger than " + PictureLimitText(BMP_MAX_IMAGE_BYTES));
   }
   info.Header.Height = static_cast<int32_t>(rows);  // stored upright, bottom row first
   const std::size_t headersEnd = paletteAt;

@@ -44,7 +44,7 @@ constexpr uint32_t BI_BITFIELDS = 3;
 // Largest width or height the reader accepts (the SWF fields are 16-bit).
 constexpr int32_t BMP_MAX_DIMENSION = 65535;
 // Largest pixel buffer the reader allocates.
-constexpr std::size_t BMP_MAX_IMAGE_BYTES = std::size_t{1} << 30;
+constexpr std::size_t BMP_MAX_IMAGE_BYTES = MAX_PICTURE_BYTES;
 
 // A channel value of bits bits (0 to 32) scaled to 8 bits: wider channels
 // keep their top 8 bits, narrower ones are stretched so that their largest

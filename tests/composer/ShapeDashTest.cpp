@@ -167,8 +167,20 @@ TEST(ShapeDash, ClosedFilledPathGetsAnUnlinedFillCopy) {
             "E -100,0 | S m10,210 l=1 | E 0,-100 | S m10,10 l=1 | End");
 }
 
+// The length of a drawn quadratic piece from (0, 0) by control (cx, cy) to
+// (ex, ey): Simpson's rule over 1000 steps of its speed.
+double DrawnLength(double cx, double cy, double ex, double ey) {
+  auto speed = [&](double t) {
+    return 2 * std::hypot(cx + t * (ex - 2 * cx), cy + t * (ey - 2 * cy));
+  };
+  const int n = 1000;
+  double sum = speed(0) + speed(1);
+  for (int i = 1; i < n; ++i) sum += (i % 2 ? 4 : 2) * speed(double(i) / n);
+  return sum / (3 * n);
+}
+
 // Follows the records from the pen at (0, 0): returns the pen at the end and
-// the chord length of every curved or straight dash.
+// the length of every curved or straight dash as drawn.
 struct Walk {
   int64_t x = 0, y = 0;
   std::vector<double> dashes;
@@ -189,7 +201,7 @@ Walk Follow(const TSWFShapeRecordList& records) {
       int32_t dx = c->ControlDeltaX + c->AnchorDeltaX, dy = c->ControlDeltaY + c->AnchorDeltaY;
       w.x += dx;
       w.y += dy;
-      w.dashes.push_back(std::hypot(dx, dy));
+      w.dashes.push_back(DrawnLength(c->ControlDeltaX, c->ControlDeltaY, dx, dy));
     }
   }
   return w;
@@ -219,112 +231,194 @@ TEST(ShapeDash, CurvedPiecesEndAtTheCurvesEnd) {
     Walk w = Follow(tag->Records);
     std::string name = std::to_string(c.cx) + "," + std::to_string(c.cy) + " " +
                        std::to_string(c.ax) + "," + std::to_string(c.ay);
-    EXPECT_NEAR(w.x, c.cx + c.ax, 2) << name;
-    EXPECT_NEAR(w.y, c.cy + c.ay, 2) << name;
+    EXPECT_EQ(w.x, c.cx + c.ax) << name;
+    EXPECT_EQ(w.y, c.cy + c.ay) << name;
     ASSERT_GT(w.dashes.size(), 4u) << name;
     if (&c == &nearlyClosed) {
       // About 4240 twips of curve: some 14 dashes, not one short line
-      // across the gap between its ends. (At the turn a dash measured
-      // as a chord is short.)
+      // across the gap between its ends.
       EXPECT_GE(w.dashes.size(), 13u);
-      continue;
     }
-    // Every dash but the last is a chord of about 200 twips (gaps are 100
-    // and, in colour, lie between them).
+    // Every dash but the last is about 200 twips long as drawn (gaps are
+    // 100 and, in colour, lie between them); its ends are rounded to whole
+    // twips.
     for (std::size_t i = 0; i + 1 < w.dashes.size(); ++i) {
       double want = c.gapColour && i % 2 ? 100 : 200;
-      EXPECT_NEAR(w.dashes[i], want, 3) << name << " piece " << i;
+      EXPECT_NEAR(w.dashes[i], want, 1.5) << name << " piece " << i;
     }
   }
 }
 
-// The chord walk along one curve from the pen at (0, 0), gaps as moves, the
-// records described as Describe does: each piece ends at the rounded point
-// of the curve whose straight-line distance from the previous point is the
-// piece's length, found by adjusting the parameter step by the squared
-// length still wanted over the squared chord (at least 0.01 / try, the step
-// at least 1e-6), until the squared distance is within 50 twips² or after
-// 100 tries; the control point of a piece is half its parameter span along
-// the tangent at its start. Pieces shorter than 100 twips, or less than 20
-// twips across either way, are drawn straight.
-std::string ChordWalk(int cx, int cy, int ax, int ay, const std::vector<int>& pattern) {
-  auto round = [](double v) { return static_cast<int64_t>(std::nearbyint(v)); };  // half to even
-  const double p1x = cx, p1y = cy, p2x = cx + ax, p2y = cy + ay;
-  const double qx = p2x - 2 * p1x, qy = p2y - 2 * p1y;
-  const double chord2 = p2x * p2x + p2y * p2y;
-  double t = 0, dt = 0.02;
-  int64_t px = 0, py = 0, leftover = 0;
-  std::string out = "S l=1";
-  bool dash = true;
-  for (std::size_t k = 0; leftover <= 0; ++k, dash = !dash) {
-    const double piece = pattern[k % pattern.size()] * 20.0;
-    const double target = piece * piece;
-    double cur = target, tn = t;
-    int64_t x = 0, y = 0;
-    for (int i = 1;; ++i) {
-      double adj = (target - cur) / chord2;
-      if (adj != 0 && std::fabs(adj) < 0.01 / i) adj = adj > 0 ? 0.01 / i : -0.01 / i;
-      dt = std::max(dt + adj, 1e-6);
-      tn = t + dt;
-      if (tn > 1) {
-        tn = 1;
-        leftover = round(piece - std::hypot(p2x - px, p2y - py));
+// One edge of a path as drawn: a line (cx, cy unused) or a quadratic curve,
+// both as deltas from the pen.
+struct Piece {
+  bool curved;
+  double cx, cy, ax, ay;
+};
+
+// A quadratic curve from (0, 0), measured with the closed form of its arc
+// length: with B'(u) = 2 (b + u a), |b + u a| = |a| sqrt((u + k)^2 + m^2),
+// whose integral is |a| (x sqrt(x^2 + m^2) + m^2 asinh(x / m)) / 2 at
+// x = u + k. (The curves here are not straight lines, so m > 0.)
+struct ClosedFormCurve {
+  double bx, by, ax, ay, k, m, norm;
+  ClosedFormCurve(double cx, double cy, double ex, double ey)
+      : bx(cx), by(cy), ax(ex - 2 * cx), ay(ey - 2 * cy) {
+    double aa = ax * ax + ay * ay;
+    norm = std::sqrt(aa);
+    k = (ax * bx + ay * by) / aa;
+    m = std::sqrt(std::max(0.0, (bx * bx + by * by) / aa - k * k));
+  }
+  double F(double x) const {
+    double r = std::sqrt(x * x + m * m);
+    return (x * r + m * m * std::asinh(x / m)) / 2;
+  }
+  double LengthTo(double t) const { return 2 * norm * (F(t + k) - F(k)); }
+  double X(double t) const { return 2 * t * bx + t * t * ax; }
+  double Y(double t) const { return 2 * t * by + t * t * ay; }
+  // The parameter at arc length s, by bisection.
+  double ParamAt(double s) const {
+    double lo = 0, hi = 1;
+    for (int i = 0; i < 80; ++i) ((LengthTo((lo + hi) / 2) < s) ? lo : hi) = (lo + hi) / 2;
+    return (lo + hi) / 2;
+  }
+};
+
+struct Point {
+  double x, y;
+};
+
+// Where every piece of the pattern must end along a path from (0, 0), in
+// order, with the ends of the path's edges among them (a piece that runs
+// over a corner is cut there).
+std::vector<Point> PatternEnds(const std::vector<Piece>& path, const std::vector<int>& pattern) {
+  std::vector<Point> ends;
+  double x0 = 0, y0 = 0, edgeStart = 0, next = pattern[0] * 20.0;
+  std::size_t k = 1;
+  auto advance = [&] { next += pattern[k++ % pattern.size()] * 20.0; };
+  for (const Piece& p : path) {
+    double ex = p.curved ? p.cx + p.ax : p.ax, ey = p.curved ? p.cy + p.ay : p.ay;
+    ClosedFormCurve c(p.cx, p.cy, ex, ey);
+    double length = p.curved ? c.LengthTo(1) : std::hypot(ex, ey);
+    // A cut right at the corner is the corner.
+    while (next <= edgeStart) advance();
+    for (; next < edgeStart + length; advance()) {
+      double s = next - edgeStart;
+      if (p.curved) {
+        double t = c.ParamAt(s);
+        ends.push_back({x0 + c.X(t), y0 + c.Y(t)});
+      } else {
+        ends.push_back({x0 + ex * s / length, y0 + ey * s / length});
       }
-      x = round(tn * (qx * tn + 2 * p1x));
-      y = round(tn * (qy * tn + 2 * p1y));
-      cur = double(x - px) * (x - px) + double(y - py) * (y - py);
-      if (leftover != 0 && cur > target) leftover = 0;
-      if (std::fabs(cur - target) < 50 || i + 1 > 100) break;
     }
-    const int64_t ccx = round((tn - t) * (qx * t + p1x)), ccy = round((tn - t) * (qy * t + p1y));
-    t += dt;
-    const int64_t dx = x - px, dy = y - py;
-    px = x;
-    py = y;
-    if (dx == 0 && dy == 0) continue;
-    const bool straight =
-        (std::llabs(dx) < 20 && std::llabs(dy) < 20) || piece < 100 || (ccx == 0 && ccy == 0);
-    if (!dash) {
-      out += " | S m" + std::to_string(px) + "," + std::to_string(py) + " l=1";
-    } else if (straight) {
-      out += " | E " + std::to_string(dx) + "," + std::to_string(dy);
-    } else {
-      out += " | C " + std::to_string(ccx) + "," + std::to_string(ccy) + " " +
-             std::to_string(dx - ccx) + "," + std::to_string(dy - ccy);
-    }
+    x0 += ex;
+    y0 += ey;
+    edgeStart += length;
+    ends.push_back({x0, y0});
   }
-  return out + " | End";
+  return ends;
 }
 
-TEST(ShapeDash, OrdinaryCurvesFollowTheChordWalk) {
-  // Worked out in full for one curve: the walk scaled by the control
-  // polygon's length instead would put these points 1 to 3 twips off.
-  {
-    auto s = LinedShape();
-    s->Edges->CurveDelta(1200, 300, 400, 900);
-    s->DashPattern() = TFlashLineStyle{10, 5};
-    EXPECT_EQ(Dashed(*s),
-              "S l=1 | C 99,25 94,29 | S m288,85 l=1 | C 97,33 91,37 | S m568,196 l=1 | "
-              "C 93,43 86,47 | S m833,337 l=1 | C 87,53 78,59 | S m1077,510 l=1 | C 78,64 69,72 | "
-              "S m1292,719 l=1 | C 66,75 58,82 | S m1472,959 l=1 | C 53,84 44,91 | "
-              "S m1600,1200 l=1 | End");
+// The pen after every record that follows the first selection, gaps moved.
+std::vector<Point> RecordEnds(const TSWFShapeRecordList& records) {
+  std::vector<Point> ends;
+  double x = 0, y = 0;
+  bool first = true;
+  for (TSWFShapeRecord* r : records) {
+    if (r->RecordKind == shaperecord::StyleChange) {
+      auto* s = static_cast<TSWFStyleChangeRecord*>(r);
+      if (first) {
+        first = false;
+        continue;
+      }
+      if (!s->StateMoveTo) continue;
+      x = s->DeltaX, y = s->DeltaY;
+    } else if (r->RecordKind == shaperecord::StraightEdge) {
+      auto* e = static_cast<TSWFStraightEdgeRecord*>(r);
+      x += e->DeltaX, y += e->DeltaY;
+    } else if (r->RecordKind == shaperecord::CurvedEdge) {
+      auto* c = static_cast<TSWFCurvedEdgeRecord*>(r);
+      x += c->ControlDeltaX + c->AnchorDeltaX, y += c->ControlDeltaY + c->AnchorDeltaY;
+    } else {
+      continue;
+    }
+    ends.push_back({x, y});
   }
+  return ends;
+}
+
+TEST(ShapeDash, CurvesAreCutWhereTheArcLengthSays) {
+  // Every cut lies within a rounding (half a twip each way) of the point
+  // whose arc length along the path is the sum of the pattern so far; a cut
+  // found along chords instead lies 1 to 4 twips off on these curves.
   struct Case {
-    int cx, cy, ax, ay;
+    const char* name;
+    std::vector<Piece> path;
     std::vector<int> pattern;
   };
   const Case cases[] = {
-      {2000, 0, 0, 2000, {10, 5}},        {3000, 3000, 3000, -3000, {10, 5}},
-      {-500, 800, 2500, 100, {7, 3}},     {1000, 0, 1000, 0, {10, 10}},
-      {900, -1500, 600, 1700, {4, 2, 1}}, {0, 1000, 1000, -300, {12, 6}},
+      {"quarter-circle-like", {{true, 2000, 0, 0, 2000}}, {10, 5}},
+      {"lopsided", {{true, -500, 800, 2500, 100}}, {7, 3}},
+      {"tight turn", {{true, 300, 0, 0, 300}}, {2, 1}},
+      {"odd pattern on an S", {{true, 900, -1500, 600, 1700}}, {4, 2, 1}},
+      {"the pattern runs on over a join of curves",
+       {{true, 1000, 0, 0, 1000}, {true, 0, 1000, -1000, 0}},
+       {7, 4}},
+      {"from a curve onto a line and back onto a curve",
+       {{true, 0, 700, 700, 0}, {false, 0, 0, 1000, 0}, {true, 600, 0, 0, -900}},
+       {9, 6}},
   };
   for (const Case& c : cases) {
     auto s = LinedShape();
-    s->Edges->CurveDelta(c.cx, c.cy, c.ax, c.ay);
+    for (const Piece& p : c.path) {
+      if (p.curved)
+        s->Edges->CurveDelta(int(p.cx), int(p.cy), int(p.ax), int(p.ay));
+      else
+        s->Edges->LineDelta(int(p.ax), int(p.ay));
+    }
     for (int p : c.pattern) s->DashPattern().Add(static_cast<uint8_t>(p));
-    EXPECT_EQ(Dashed(*s), ChordWalk(c.cx, c.cy, c.ax, c.ay, c.pattern))
-        << c.cx << "," << c.cy << " " << c.ax << "," << c.ay;
+    std::vector<Point> want = PatternEnds(c.path, c.pattern);
+    std::vector<Point> got = RecordEnds(ReadBack(*s)->Records);
+    ASSERT_EQ(got.size(), want.size()) << c.name;
+    for (std::size_t i = 0; i < want.size(); ++i)
+      EXPECT_LE(std::hypot(got[i].x - want[i].x, got[i].y - want[i].y), 0.71)
+          << c.name << " cut " << i << " at " << got[i].x << "," << got[i].y << ", want "
+          << want[i].x << "," << want[i].y;
   }
+}
+
+TEST(ShapeDash, CurvedDashesFollowTheCurve) {
+  // The middle of every curved dash lies within a twip of the curve.
+  const ClosedFormCurve curve(2000, 0, 2000, 2000);
+  auto s = LinedShape();
+  s->Edges->CurveDelta(2000, 0, 0, 2000);
+  s->DashPattern() = TFlashLineStyle{10, 5};
+  double x = 0, y = 0;
+  int curved = 0;
+  auto tag = ReadBack(*s);
+  for (TSWFShapeRecord* r : tag->Records) {
+    if (r->RecordKind == shaperecord::StyleChange) {
+      auto* sc = static_cast<TSWFStyleChangeRecord*>(r);
+      if (sc->StateMoveTo) x = sc->DeltaX, y = sc->DeltaY;
+      continue;
+    }
+    if (r->RecordKind != shaperecord::CurvedEdge) continue;
+    auto* c = static_cast<TSWFCurvedEdgeRecord*>(r);
+    // The middle of the drawn piece: a quarter of each end and half the
+    // control point.
+    double mx = x + c->ControlDeltaX / 2.0 + (c->ControlDeltaX + c->AnchorDeltaX) / 4.0;
+    double my = y + c->ControlDeltaY / 2.0 + (c->ControlDeltaY + c->AnchorDeltaY) / 4.0;
+    double nearest = 1e9;
+    for (int i = 0; i <= 20000; ++i) {
+      double t = i / 20000.0;
+      nearest = std::min(nearest, std::hypot(curve.X(t) - mx, curve.Y(t) - my));
+    }
+    EXPECT_LT(nearest, 1.0) << "dash " << curved;
+    x += c->ControlDeltaX + c->AnchorDeltaX;
+    y += c->ControlDeltaY + c->AnchorDeltaY;
+    ++curved;
+  }
+  EXPECT_GE(curved, 10);
 }
 
 TEST(ShapeDash, ColouredGapsOfASlantedEdgeAddUpToIt) {

@@ -4,6 +4,8 @@
 // dropped outputs leave no temporary file behind.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -58,32 +60,60 @@ void Put(TOutputFile& out, const std::string& text) {
 }
 
 TEST_F(OutputFiles, TheTargetIsReplacedOnlyOnCommit) {
-  for (bool existing : {false, true}) {
-    SCOPED_TRACE(existing ? "replacing" : "new");
-    const std::string target = Path("movie.swf");
-    fs::remove(target);
-    if (existing) WriteText(target, "old contents, longer than the new");
-    {
-      TOutputFile out(target);
-      EXPECT_EQ(out.Target(), target);
-      // A short name of its own, in the target's folder.
-      const fs::path temp = out.TempPath();
-      EXPECT_EQ(temp.parent_path(), dir);
-      EXPECT_EQ(temp.filename().string().size(), 9u);
-      EXPECT_EQ(temp.filename().string().substr(0, 3), ".ss");
-      EXPECT_TRUE(fs::is_regular_file(temp));
-      Put(out, "new");
-      out.Stream().SetPosition(0);
-      Put(out, "N");
-      EXPECT_EQ(fs::exists(target), existing);
-      if (existing) {
-        EXPECT_EQ(ReadText(target), "old contents, longer than the new");
+  using TTemp = TOutputFile::TTemp;
+  for (TTemp kind : {TTemp::Unnamed, TTemp::Named}) {
+    for (bool existing : {false, true}) {
+      SCOPED_TRACE(std::string(kind == TTemp::Named ? "named, " : "unnamed, ") +
+                   (existing ? "replacing" : "new"));
+      const std::string target = Path("movie.swf");
+      fs::remove(target);
+      if (existing) WriteText(target, "old contents, longer than the new");
+      {
+        TOutputFile out(target, kind);
+        EXPECT_EQ(out.Target(), target);
+        EXPECT_EQ(out.Named(), kind == TTemp::Named);
+        const fs::path temp = out.TempPath();
+        if (kind == TTemp::Named) {
+          // A short hidden name of its own, in the target's folder.
+          EXPECT_EQ(temp.parent_path(), dir);
+          EXPECT_EQ(temp.filename().string().size(), 9u);
+          EXPECT_EQ(temp.filename().string().substr(0, 3), ".ss");
+        } else {
+          // Nothing in the folder while the file is written.
+          EXPECT_EQ(Entries().size(), existing ? 1u : 0u);
+        }
+        Put(out, "new");
+        out.Stream().SetPosition(0);
+        Put(out, "N");
+        EXPECT_EQ(fs::exists(target), existing);
+        if (existing) {
+          EXPECT_EQ(ReadText(target), "old contents, longer than the new");
+        }
+        out.Commit();
+        if (kind == TTemp::Named) {
+          EXPECT_FALSE(fs::exists(temp));
+        }
       }
-      out.Commit();
-      EXPECT_FALSE(fs::exists(temp));
+      EXPECT_EQ(ReadText(target), "New");
+      EXPECT_EQ(Entries(), std::vector<std::string>{"movie.swf"});
     }
-    EXPECT_EQ(ReadText(target), "New");
-    EXPECT_EQ(Entries(), std::vector<std::string>{"movie.swf"});
+  }
+}
+
+TEST_F(OutputFiles, WritersThatWantANameOpenTheTempPath) {
+  // As the video encoder does: its own descriptor, by the name, truncating.
+  for (TOutputFile::TTemp kind : {TOutputFile::TTemp::Unnamed, TOutputFile::TTemp::Named}) {
+    const std::string target = Path("clip.mp4");
+    {
+      TOutputFile out(target, kind);
+      const int fd = open(out.TempPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      ASSERT_GE(fd, 0) << out.TempPath();
+      ASSERT_EQ(write(fd, "video", 5), 5);
+      close(fd);
+      out.Commit();
+    }
+    EXPECT_EQ(ReadText(target), "video");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"clip.mp4"});
   }
 }
 
@@ -156,22 +186,28 @@ TEST_F(OutputFiles, LinksStayLinks) {
        },
        "real/new.swf"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::remove(dir / "out.swf");
-    fs::remove_all(dir / "real");
-    fs::create_directories(dir / "real");
-    c.make();
-    {
-      TOutputFile out(Path("out.swf"));
-      // Beside the file it replaces, so that the rename stays in one folder.
-      EXPECT_EQ(fs::path(out.TempPath()).parent_path(), fs::canonical(dir / "real"));
-      Put(out, "new");
-      out.Commit();
+  for (TOutputFile::TTemp kind : {TOutputFile::TTemp::Unnamed, TOutputFile::TTemp::Named}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (kind == TOutputFile::TTemp::Named ? ", named" : ""));
+      fs::remove(dir / "out.swf");
+      fs::remove_all(dir / "real");
+      fs::create_directories(dir / "real");
+      c.make();
+      {
+        TOutputFile out(Path("out.swf"), kind);
+        // Beside the file it replaces, so that the rename stays in one
+        // folder.
+        if (kind == TOutputFile::TTemp::Named) {
+          EXPECT_EQ(fs::path(out.TempPath()).parent_path(), fs::canonical(dir / "real"));
+        }
+        Put(out, "new");
+        out.Commit();
+      }
+      EXPECT_TRUE(fs::is_symlink(dir / "out.swf"));
+      EXPECT_EQ(ReadText(Path(c.file)), "new");
+      EXPECT_EQ(ReadText(Path("out.swf")), "new");
+      for (const std::string& name : Entries("real")) EXPECT_NE(name.substr(0, 3), ".ss");
     }
-    EXPECT_TRUE(fs::is_symlink(dir / "out.swf"));
-    EXPECT_EQ(ReadText(Path(c.file)), "new");
-    EXPECT_EQ(ReadText(Path("out.swf")), "new");
   }
 }
 
@@ -275,9 +311,11 @@ bool SaveUntilKilledWhenAsked() {
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
   }
+  const auto kind =
+      std::getenv("OUTPUT_CHILD_NAMED") ? TOutputFile::TTemp::Named : TOutputFile::TTemp::Unnamed;
   try {
-    TOutputFile first(target);
-    TOutputFile second(std::string(target) + ".html");
+    TOutputFile first(target, kind);
+    TOutputFile second(std::string(target) + ".html", kind);
     const std::string block(200000, 'x');
     first.Stream().Write(block.data(), block.size());
     second.Stream().Write(block.data(), 10);
@@ -289,7 +327,7 @@ bool SaveUntilKilledWhenAsked() {
 }
 [[maybe_unused]] const bool savingChild = SaveUntilKilledWhenAsked();
 
-pid_t StartSaving(const std::string& target, bool ownHandler, int& ready) {
+pid_t StartSaving(const std::string& target, bool ownHandler, int& ready, bool named = false) {
   int fds[2];
   if (pipe(fds) != 0) return -1;
   const pid_t child = fork();
@@ -305,6 +343,7 @@ pid_t StartSaving(const std::string& target, bool ownHandler, int& ready) {
   setenv("OUTPUT_CHILD_TARGET", target.c_str(), 1);
   setenv("OUTPUT_CHILD_READY_FD", std::to_string(fds[1]).c_str(), 1);
   if (ownHandler) setenv("OUTPUT_CHILD_OWN_HANDLER", "1", 1);
+  if (named) setenv("OUTPUT_CHILD_NAMED", "1", 1);
   // The signals the child is to get must not be ignored or blocked.
   signal(SIGINT, SIG_DFL);
   signal(SIGTERM, SIG_DFL);
@@ -320,19 +359,24 @@ TEST_F(OutputFiles, SignalsLeaveNoTemporaryFile) {
   struct Case {
     int sig;
     bool ownHandler;
+    bool named;
   };
-  const Case cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGINT, true}, {SIGTERM, true}};
+  const Case cases[] = {{SIGINT, false, true},  {SIGTERM, false, true}, {SIGINT, true, true},
+                        {SIGTERM, true, true},  {SIGINT, false, false}, {SIGTERM, true, false},
+                        {SIGKILL, false, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.ownHandler ? ", own handler" : ""));
+    SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.ownHandler ? ", own handler" : "") +
+                 (c.named ? ", named" : ", unnamed"));
     WriteText(target, "old");
     int ready = -1;
-    const pid_t child = StartSaving(target, c.ownHandler, ready);
+    const pid_t child = StartSaving(target, c.ownHandler, ready, c.named);
     ASSERT_GT(child, 0);
     char b = 0;
     ASSERT_EQ(read(ready, &b, 1), 1);
     close(ready);
-    // Both temporary files exist while the child waits.
-    EXPECT_EQ(Entries().size(), 3u);
+    // Both temporary files are in the folder while the child waits, or
+    // neither has a name yet.
+    EXPECT_EQ(Entries().size(), c.named ? 3u : 1u);
     kill(child, c.sig);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -346,6 +390,128 @@ TEST_F(OutputFiles, SignalsLeaveNoTemporaryFile) {
     }
     EXPECT_EQ(Entries(), std::vector<std::string>{"movie.swf"});
     EXPECT_EQ(ReadText(target), "old");
+  }
+}
+
+TEST_F(OutputFiles, TheNextOutputRemovesWhatAKilledOneLeft) {
+  const std::string target = Path("movie.swf");
+  WriteText(target, "old");
+  int ready = -1;
+  const pid_t child = StartSaving(target, false, ready, true);
+  ASSERT_GT(child, 0);
+  char b = 0;
+  ASSERT_EQ(read(ready, &b, 1), 1);
+  close(ready);
+  ASSERT_EQ(Entries().size(), 3u);
+  // The files of a live output are its own: another output leaves them.
+  { TOutputFile out(Path("other.swf")); }
+  EXPECT_EQ(Entries().size(), 3u);
+  // Killed past any handler, the child leaves both; the next output into
+  // the folder removes them.
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(Entries().size(), 3u);
+  {
+    TOutputFile out(Path("other.swf"));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"movie.swf"});
+    Put(out, "other");
+    out.Commit();
+  }
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"movie.swf", "other.swf"}));
+  EXPECT_EQ(ReadText(target), "old");
+}
+
+TEST_F(OutputFiles, OnlyLeftoversOfItsOwnAreRemoved) {
+  fs::create_directories(dir / "elsewhere");
+  WriteText(Path("elsewhere/file"), "x");
+  // Names of another form, and files of that name that no output makes.
+  const std::string others[] = {".ssabc12",  ".ssabc1234", ".ssabc-12", "ssabc1234",
+                                ".SSabc123", ".ssabc12~",  "x.ssabc123"};
+  for (const std::string& name : others) WriteText(Path(name), "keep");
+  fs::create_directories(dir / ".ssfolder");
+  fs::create_symlink(dir / "elsewhere/file", dir / ".sslink01");
+  WriteText(Path(".sshard01"), "keep");
+  fs::create_hard_link(dir / ".sshard01", dir / "elsewhere/hard");
+  std::vector<std::string> kept(std::begin(others), std::end(others));
+  kept.insert(kept.end(), {".ssfolder", ".sshard01", ".sslink01", "elsewhere"});
+  if (geteuid() == 0) {
+    WriteText(Path(".ssother1"), "keep");
+    ASSERT_EQ(chown(Path(".ssother1").c_str(), 65534, 65534), 0);
+    kept.push_back(".ssother1");
+  }
+  // Held by a live output (here: locked by this process through its own
+  // descriptor).
+  WriteText(Path(".sshel1d0"), "keep");
+  const int held = open(Path(".sshel1d0").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  kept.push_back(".sshel1d0");
+  // The one leftover.
+  WriteText(Path(".ssleft01"), "gone");
+  std::sort(kept.begin(), kept.end());
+  {
+    TOutputFile out(Path("out.swf"));
+    EXPECT_EQ(Entries(), kept);
+  }
+  close(held);
+  EXPECT_EQ(ReadText(Path(".sslink01")), "x");
+}
+
+TEST_F(OutputFiles, AFolderMadeReadOnlyIsNoSilentLeftover) {
+  // In a child that is not root (root writes into any folder): it makes the
+  // folder read-only before Commit, and says what it got.
+  for (TOutputFile::TTemp kind : {TOutputFile::TTemp::Unnamed, TOutputFile::TTemp::Named}) {
+    const bool named = kind == TOutputFile::TTemp::Named;
+    SCOPED_TRACE(named ? "named" : "unnamed");
+    if (geteuid() == 0) {
+      ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+    }
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(fds[0]);
+      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(5);
+      // Changing users leaves /proc/self/fd to root otherwise.
+      prctl(PR_SET_DUMPABLE, 1);
+      std::string report;
+      try {
+        TOutputFile out(Path("movie.swf"), kind);
+        Put(out, "new");
+        chmod(dir.c_str(), 0555);
+        out.Commit();
+        report = "committed";
+      } catch (const EFileError& e) {
+        report = e.what();
+      }
+      chmod(dir.c_str(), 0755);
+      report += "\n" + std::to_string(Entries().size());
+      // Writable again: the next output removes what was left.
+      { TOutputFile next(Path("next.swf")); }
+      report += "\n" + std::to_string(Entries().size());
+      (void)!write(fds[1], report.data(), report.size());
+      _exit(0);
+    }
+    close(fds[1]);
+    std::string report;
+    char buf[512];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) report.append(buf, n);
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string failed =
+        "Cannot create file \"" + Path("movie.swf") + "\". Permission denied";
+    if (named) {
+      EXPECT_EQ(report.rfind(failed + " (the unfinished file \"" + Path(".ss"), 0), 0u) << report;
+      EXPECT_NE(report.find("could not be removed: Permission denied)\n1\n0"), std::string::npos)
+          << report;
+    } else {
+      EXPECT_EQ(report, failed + "\n0\n0");
+    }
+    EXPECT_TRUE(Entries().empty());
   }
 }
 

@@ -1,9 +1,69 @@
-// UTF-8 text to code points, as texts of a movie take it.
+// Text conversions: UTF-8 to code points as texts of a movie take it, and
+// text for one-line messages (control bytes escaped, long names and long
+// messages cut to their start and end).
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "TestUtil.h"
+#include "platform/Streams.h"
 #include "platform/TextConv.h"
 
 namespace {
+
+const std::string Ellipsis = "\xE2\x80\xA6";
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+TEST(PrintableText, EscapesControlBytesAndShortensLongParts) {
+  const std::string a100(100, 'a'), b100(100, 'b'), z(1000, 'z');
+  // "é" is two bytes: 100 bytes of them must not end in half a character.
+  const std::string e = "\xC3\xA9";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string printed;
+  };
+  const Case cases[] = {
+      {"plain", "Cannot read image \"x.png\": bad header",
+       "Cannot read image \"x.png\": bad header"},
+      {"controls", "\"a\nb\tc\rd\x1B[31m\x7F\x01\"", "\"a\\nb\\tc\\rd\\e[31m\\x7F\\x01\""},
+      {"a name of 200 bytes stays", "\"" + a100 + b100 + "\"", "\"" + a100 + b100 + "\""},
+      {"a longer name keeps 100 bytes of each end", "file \"" + a100 + z + b100 + "\". Gone",
+       "file \"" + a100 + Ellipsis + b100 + "\". Gone"},
+      {"each name on its own", "\"" + a100 + z + b100 + "\" to \"" + b100 + z + a100 + "\"",
+       "\"" + a100 + Ellipsis + b100 + "\" to \"" + b100 + Ellipsis + a100 + "\""},
+      {"escapes count as printed and are never cut", "\"" + std::string(200, '\x01') + "\"",
+       "\"" + Repeat("\\x01", 25) + Ellipsis + Repeat("\\x01", 25) + "\""},
+      {"characters are never cut", "\"a" + Repeat(e, 200) + "\"",
+       "\"a" + Repeat(e, 49) + Ellipsis + Repeat(e, 50) + "\""},
+      {"an unquoted text keeps 300 bytes of each end",
+       std::string(400, 'a') + std::string(400, 'b'),
+       std::string(300, 'a') + Ellipsis + std::string(300, 'b')},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PrintableText(c.text), c.printed) << c.name;
+}
+
+TEST(PrintableText, AHugePathMakesAShortMessage) {
+  // A 10 MB name, as a command line or a show file may hold, through the
+  // error the program really gives.
+  const std::string head = "/" + std::string(99, 'h');
+  const std::string tail = std::string(96, 't') + ".png";
+  const std::string path = head + std::string(10 << 20, 'm') + tail;
+  std::string message;
+  try {
+    TFileStream f(path, TFileMode::OpenRead);
+  } catch (const EFileError& e) {
+    message = e.what();
+  }
+  ASSERT_GT(message.size(), path.size());
+  EXPECT_EQ(PrintableText(message),
+            "Cannot open file \"" + head + Ellipsis + tail + "\". File name too long");
+}
 
 TEST(TextConv, Utf8ToCodePoints) {
   struct {
