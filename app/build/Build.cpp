@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include "app/build/MovieWriter.h"
 #include "app/build/Music.h"
@@ -145,6 +146,22 @@ void WriteSwf(const ShowPlan& plan, const SlideShowSettings& settings, ProgressR
 
 }  // namespace
 
+namespace {
+
+std::string UnreadableText(const std::vector<std::string>& messages) {
+  std::string text = std::to_string(messages.size()) + " images cannot be read:";
+  for (const std::string& m : messages) text += "\n  " + m;
+  return text;
+}
+
+}  // namespace
+
+EUnreadableImages::EUnreadableImages(std::vector<std::string> paths,
+                                     std::vector<std::string> messages)
+    : EFlashError(UnreadableText(messages)),
+      Paths(std::move(paths)),
+      Messages(std::move(messages)) {}
+
 std::string DurationText(double seconds) {
   const int64_t whole = static_cast<int64_t>(std::max(0.0, seconds));
   const int64_t h = whole / 3600, m = whole / 60 % 60, s = whole % 60;
@@ -215,9 +232,7 @@ ShowPlan PlanSlideShow(const std::vector<ImageRow>& rows, const SlideShowSetting
   if (!failures.empty()) {
     if (!settings.SkipUnreadable) {
       if (failures.size() == 1) std::rethrow_exception(firstFailure);
-      std::string text = std::to_string(failures.size()) + " images cannot be read:";
-      for (const std::string& f : failures) text += "\n  " + f;
-      throw EFlashError(text);
+      throw EUnreadableImages(failedPaths, failures);
     }
     if (hooks.Warning) {
       // A few are said one by one; many in one line with the first names.

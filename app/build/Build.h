@@ -18,6 +18,15 @@
 
 // Reports an image file's pixel width and height; throws when it cannot.
 using ImageMeasurer = std::function<std::pair<int32_t, int32_t>(const std::string& fullPath)>;
+// Several images of a show that cannot be read, found in one run: each
+// one's path and message. The message names them all, one a line.
+class EUnreadableImages : public EFlashError {
+ public:
+  EUnreadableImages(std::vector<std::string> paths, std::vector<std::string> messages);
+  std::vector<std::string> Paths;
+  std::vector<std::string> Messages;
+};
+
 // What a finished build wrote.
 struct BuildReport {
   std::string ResultFile;

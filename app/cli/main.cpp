@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/build/Build.h"
 #include "app/cli/Cli.h"
 #include "app/show/Options.h"
 #include "platform/Streams.h"
@@ -65,6 +66,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", ProgramName,
                  PrintableText(e.what()).c_str(), ProgramName);
     return ExitUsage;
+  } catch (const EUnreadableImages& e) {
+    // One line an image, each a message of its own.
+    for (const std::string& m : e.Messages)
+      std::fprintf(stderr, "%s: %s\n", ProgramName, PrintableText(m).c_str());
+    return ExitFailed;
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "%s: out of memory\n", ProgramName);
     return ExitFailed;
