@@ -2,7 +2,10 @@
 // the result.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -12,6 +15,7 @@
 #include "app/build/Video.h"
 #include "app/cli/Cli.h"
 #include "app/player/Server.h"
+#include "app/show/ResultKinds.h"
 #include "app/show/ShowFile.h"
 #include "platform/Streams.h"
 
@@ -19,8 +23,9 @@ namespace {
 
 struct BuildOptions {
   SlideShowSettings Settings;
-  std::vector<ImageRow> Rows;
+  BuildInputs Inputs;
   bool Open = false;
+  bool Quiet = false;     // -q: errors only
   bool Html = false;      // --html: NAME.html (and ruffle/) beside the movie
   std::string PlayerUrl;  // --player-url: the page loads the player from there
   bool InputsGiven = false;
@@ -33,6 +38,7 @@ std::string LongName(const std::string& flag) {
   if (flag == "-s") return "size";
   if (flag == "-d") return "delay";
   if (flag == "-j") return "jobs";
+  if (flag == "-q") return "quiet";
   return flag.size() > 2 && flag.compare(0, 2, "--") == 0 ? flag.substr(2) : "";
 }
 
@@ -42,12 +48,11 @@ BuildOptions ParseBuildArgs(const std::vector<std::string>& args, bool& help) {
   bool optionsEnd = false;
   // Flags override the directives of list files, wherever they stand.
   std::vector<std::pair<std::string, std::string>> flags;
-  std::vector<std::pair<std::string, std::string>> directives;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (optionsEnd || a.empty() || a[0] != '-' || a == "-") {
       o.InputsGiven = true;
-      AppendInputRows(a, delay, o.Rows, directives);
+      AppendInputRows(a, delay, o.Inputs);
       continue;
     }
     if (a == "--") {
@@ -64,6 +69,10 @@ BuildOptions ParseBuildArgs(const std::vector<std::string>& args, bool& help) {
     }
     if (a == "--html") {
       o.Html = true;
+      continue;
+    }
+    if (a == "-q" || a == "--quiet") {
+      o.Quiet = true;
       continue;
     }
     // "-o FILE", "-oFILE", "--output FILE", "--output=FILE", "--center".
@@ -106,7 +115,13 @@ BuildOptions ParseBuildArgs(const std::vector<std::string>& args, bool& help) {
       continue;
     }
     const ShowOptionInfo* info = name.empty() ? nullptr : FindShowOption(name);
-    if (!info) throw EUsageError("unknown option '" + a + "'");
+    if (!info) {
+      const std::string nearest =
+          name.empty() ? ""
+                       : NearestShowOption(name, {"html", "player-url", "open", "quiet", "help"});
+      throw EUsageError("unknown option '" + flag + "'" +
+                        (nearest.empty() ? "" : "; did you mean --" + nearest + "?"));
+    }
     if (info->Kind == ShowOptionKind::Switch && inlineValue)
       throw EUsageError("option '" + flag + "' takes no value");
     if (info->Kind == ShowOptionKind::Value && !inlineValue) {
@@ -129,7 +144,7 @@ BuildOptions ParseBuildArgs(const std::vector<std::string>& args, bool& help) {
       throw EUsageError(e.what());
     }
   }
-  for (const auto& [name, value] : directives)
+  for (const auto& [name, value] : o.Inputs.Directives)
     ApplyShowOption(o.Settings, name, value, "directive #" + name);
   for (const auto& [name, value] : flags)
     ApplyShowOption(o.Settings, name, value, "option --" + name);
@@ -169,10 +184,11 @@ void PrintBuildHelp() {
   std::printf(
       "Usage: %s build [OPTION]... INPUT...\n"
       "Writes a Flash (SWF) slide show: every image in turn, upright, scaled to fit\n"
-      "the stage, at 20 frames per second. A result named .mp4 or .webm is a video.\n"
+      "the stage, at 20 frames per second. A result named .mp4 or .webm is a video;\n"
+      "other names are refused, and so is a result that is one of the inputs.\n"
       "\n"
       "  -o, --output FILE    the movie to write (default SlideShow.swf in the\n"
-      "                       current folder)\n"
+      "                       current folder); missing folders are created\n"
       "  -s, --size WxH       stage size in pixels, 32..10000 each, or hd (1280x720),\n"
       "                       fullhd (1920x1080), 4k (3840x2160), xga (1024x768);\n"
       "                       default 1024x768\n"
@@ -196,17 +212,52 @@ void PrintBuildHelp() {
       "                       them; put the three on any web server\n"
       "      --player-url URL like --html, but the page loads the player (ruffle.js)\n"
       "                       from URL and nothing is copied\n"
+      "  -q, --quiet          print errors only: no summary line, no warnings\n"
       "      --open           watch the result: a movie with the desktop's application\n"
       "                       for SWF files if there is one, otherwise as 'play' does;\n"
       "                       a video with the desktop's video player\n"
       "\n"
       "An INPUT is an image file (JPEG, PNG, GIF or BMP), a folder (its images in\n"
-      "name order, subfolders included, hidden folders left out) or @LIST, a text\n"
-      "file with one image per line, either SECONDS<TAB>PATH or PATH; its relative\n"
-      "paths start from the list's folder, and lines such as '#center' or\n"
-      "'#size 1920x1080' set the options above (flags on the command line win).\n",
+      "name order, subfolders included, hidden files and folders left out) or\n"
+      "@LIST, a text file with one image per line, either SECONDS<TAB>PATH or PATH;\n"
+      "its relative paths start from the list's folder, and lines such as '#center'\n"
+      "or '#size 1920x1080' set the options above (flags on the command line win).\n"
+      "A line '# text', with a space after the '#', is a comment.\n",
       ProgramName);
 }
+
+namespace {
+
+// A fade lasts at most half the shorter of its two slides (the plan cuts it
+// there): the warning that says so when the fade asked for is longer, with
+// the length used, or "".
+std::string FadeWarning(const std::vector<ImageRow>& rows, const SlideShowSettings& settings) {
+  const std::size_t n = rows.size();
+  const int fps = settings.FramesPerSecond;
+  if (settings.FadeSeconds <= 0 || n < 2 || fps < MinFramesPerSecond) return "";
+  const double wanted = std::nearbyint(settings.FadeSeconds * fps);
+  int32_t shortest = INT32_MAX, longest = 0;
+  bool shortened = false;
+  auto pair = [&](std::size_t a, std::size_t b) {
+    const int32_t limit =
+        std::min(FramesForDelay(rows[a].Delay, fps), FramesForDelay(rows[b].Delay, fps)) / 2;
+    if (wanted <= limit) return;
+    shortened = true;
+    shortest = std::min(shortest, limit);
+    longest = std::max(longest, limit);
+  };
+  for (std::size_t i = 0; i + 1 < n; ++i) pair(i, i + 1);
+  if (settings.Loop) pair(n - 1, 0);
+  if (!shortened) return "";
+  const std::string used = shortest == longest
+                               ? DelayText(double(shortest) / fps) + " s"
+                               : "between " + DelayText(double(shortest) / fps) + " and " +
+                                     DelayText(double(longest) / fps) + " s";
+  return "fade of " + DelayText(settings.FadeSeconds) + " s shortened to " + used +
+         ": a fade lasts at most half the shorter of its two slides";
+}
+
+}  // namespace
 
 int RunBuild(const std::vector<std::string>& args) {
   bool help = false;
@@ -215,29 +266,48 @@ int RunBuild(const std::vector<std::string>& args) {
     PrintBuildHelp();
     return ExitOk;
   }
-  if (o.Rows.empty()) throw EUsageError("no images given");
-  const bool video = IsVideoFile(o.Settings.ResultFile);
+  const std::vector<ImageRow>& rows = o.Inputs.Rows;
+  if (rows.empty()) throw EUsageError("no images given");
+  const std::string& result = o.Settings.ResultFile;
+  // The result is checked against what the show reads before anything is.
+  std::vector<std::string> inputs = o.Inputs.ListFiles;
+  for (const ImageRow& row : rows) inputs.push_back(row.FullPath());
+  if (!o.Settings.MusicFile.empty()) inputs.push_back(o.Settings.MusicFile);
+  CheckResultFile(result, inputs);
+  const bool video = ResultKindOf(result)->Kind == ResultKind::Video;
   if (video && o.Html)
     throw EUsageError("--html and --player-url make a page for a movie, not a video");
+
   ProgressBar bar;
-  BuildHooks hooks;
-  hooks.Warning = [&bar](const std::string& message) {
+  auto warn = [&bar, &o](const std::string& message) {
+    if (o.Quiet) return;
     bar.Finish();
     std::fprintf(stderr, "%s: warning: %s\n", ProgramName, PrintableText(message).c_str());
   };
+  for (const std::string& w : o.Inputs.Warnings) warn(w);
+  if (const std::string fade = FadeWarning(rows, o.Settings); !fade.empty()) warn(fade);
+
+  const std::vector<std::string> made = MakeResultFolders(result);
+  BuildHooks hooks;
+  hooks.Warning = warn;
   BuildReport report;
   try {
     report = BuildSlideShow(
-        o.Rows, o.Settings, {}, [&bar](int percent) { bar.Show(percent); }, hooks);
+        rows, o.Settings, {}, [&bar](int percent) { bar.Show(percent); }, hooks);
   } catch (...) {
     bar.Finish();
+    RemoveResultFolders(made);
     throw;
   }
   bar.Finish();
-  std::printf("Wrote %s: %zu %s, %s, %s\n", PrintableText(o.Settings.ResultFile).c_str(),
-              report.Images, report.Images == 1 ? "image" : "images",
-              DurationText(report.Seconds).c_str(), SizeText(report.Bytes).c_str());
-  std::fflush(stdout);
+  if (!o.Quiet) {
+    const std::string created = made.empty() ? "" : " (created " + made.back() + "/)";
+    std::printf("Wrote %s%s: %zu %s, %s, %s\n", PrintableText(result).c_str(),
+                PrintableText(created).c_str(), report.Images,
+                report.Images == 1 ? "image" : "images", DurationText(report.Seconds).c_str(),
+                SizeText(report.Bytes).c_str());
+    std::fflush(stdout);
+  }
   if (o.Html) PublishShowPage(o.Settings.ResultFile, o.PlayerUrl);
   if (o.Open && video) {
     const std::string problem = OpenWithDesktop(o.Settings.ResultFile);

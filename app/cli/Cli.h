@@ -50,10 +50,32 @@ void PublishShowPage(const std::string& swfFile, const std::string& playerUrl);
 // Whole seconds of a delay, or a usage error naming where the text came from.
 double ParseDelay(const std::string& text, const std::string& where);
 
+// What the INPUTs of the build command give.
+struct BuildInputs {
+  std::vector<ImageRow> Rows;
+  // The option directives of show files, in order.
+  std::vector<std::pair<std::string, std::string>> Directives;
+  std::vector<std::string> ListFiles;  // the show files read
+  std::vector<std::string> Warnings;   // lines of show files left out
+};
+
 // Turns one INPUT of the build command into rows: an image file gives one
 // row, a folder the image files found under it (an unreadable folder or one
 // without images is an error naming it), "@LIST" the rows of a show file,
-// whose option directives are appended to directives. delaySeconds is the
-// delay of rows that do not give their own.
-void AppendInputRows(const std::string& input, double delaySeconds, std::vector<ImageRow>& rows,
-                     std::vector<std::pair<std::string, std::string>>& directives);
+// whose option directives are appended too. A show file that cannot be read
+// or holds a line it does not understand is an EFlashError naming the file
+// and line. delaySeconds is the delay of rows that do not give their own.
+void AppendInputRows(const std::string& input, double delaySeconds, BuildInputs& inputs);
+
+// The checks of a build's result made before anything is built: its name
+// must end in the extension of a kind of result (ResultKinds()) and it must
+// not be one of the files the show reads (the same file by device and inode,
+// so also through a link). An EFlashError for either.
+void CheckResultFile(const std::string& result, const std::vector<std::string>& inputs);
+// Creates the folders of the result's path that are missing (as mkdir -p,
+// mode 0777 less the umask) and returns them, outermost first; an
+// EFlashError naming the folder when one cannot be made.
+std::vector<std::string> MakeResultFolders(const std::string& result);
+// Removes the folders MakeResultFolders made, innermost first, as far as
+// they are empty (after a failed build).
+void RemoveResultFolders(const std::vector<std::string>& made);

@@ -9,16 +9,18 @@
 
 void PrintInspectHelp() {
   std::printf(
-      "Usage: %s inspect [--tags] FILE.swf\n"
+      "Usage: %s inspect [--all] FILE.swf\n"
       "Lists what an SWF movie (plain FWS or compressed CWS) holds. First a summary:\n"
       "the header (signature, version, file length, stage size, frame rate, frames),\n"
       "the running time, the images (bitmap characters, JPEG or lossless) and the\n"
       "sound. Then one line per tag: offset in the uncompressed file, code, name,\n"
       "body length and the main fields; tags the engine has no reader for are\n"
-      "listed by code and length. Each run of frames that hold nothing but a\n"
-      "ShowFrame (or a SoundStreamBlock and a ShowFrame) takes one line.\n"
+      "listed by code and length. Each run of frames alike takes one line: frames\n"
+      "that hold nothing but a ShowFrame, and frames that move the same depths\n"
+      "(PlaceObject2 that modify them: \"moving from MATRIX to MATRIX\"), with or\n"
+      "without a SoundStreamBlock each.\n"
       "\n"
-      "  --tags         one line for every tag, runs of frames included\n",
+      "  --all, --tags  one line for every tag, runs of frames included\n",
       ProgramName);
 }
 
@@ -30,7 +32,7 @@ int RunInspect(const std::vector<std::string>& args) {
       PrintInspectHelp();
       return ExitOk;
     }
-    if (a == "--tags") {
+    if (a == "--all" || a == "--tags") {
       allTags = true;
     } else if (a.size() > 1 && a[0] == '-') {
       throw EUsageError("inspect: unknown option '" + a + "'");

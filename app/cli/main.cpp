@@ -21,7 +21,7 @@ void PrintHelp() {
       "Commands:\n"
       "  build [-o FILE] [-s WxH] [-d SECONDS] [OPTION]... INPUT...\n"
       "                 write a slide show of the images (a movie or a video)\n"
-      "  inspect [--tags] FILE.swf\n"
+      "  inspect [--all] FILE.swf\n"
       "                 print a summary and the tags of a movie\n"
       "  play [--port N] [--no-browser] FILE.swf\n"
       "                 watch a movie in the web browser (served on 127.0.0.1)\n"

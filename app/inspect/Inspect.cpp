@@ -66,6 +66,7 @@ std::string MatrixText(const TSWFMatrix& m) {
 struct TagReport {
   bool Known = false;
   std::string Fields;
+  std::string Matrix;  // a placement's matrix text
 };
 
 // State carried from tag to tag.
@@ -229,7 +230,11 @@ TagReport ReadTag(uint16_t code, const uint8_t* body, uint32_t length, ListingSt
       r.Fields = "depth " + std::to_string(t->Depth);
       if (t->HasCharacter) r.Fields += ", character " + std::to_string(t->CharacterId);
       if (t->Move) r.Fields += t->HasCharacter ? ", replace" : ", modify";
-      if (t->HasMatrix && t->Matrix) r.Fields += MatrixText(*t->Matrix);
+      if (t->HasMatrix && t->Matrix) {
+        const std::string matrix = MatrixText(*t->Matrix);
+        r.Fields += matrix;
+        if (matrix.size() > 2) r.Matrix = matrix.substr(2);
+      }
       if (t->HasColorTransform) r.Fields += ", colour transform";
       if (t->HasRatio) r.Fields += ", ratio " + std::to_string(t->Ratio);
       if (t->HasName) r.Fields += ", name \"" + t->Name + "\"";
@@ -393,6 +398,7 @@ SwfSummary InspectSwfStream(TStream& in, const std::string& file, const SwfTagSi
     line.Name = report.Known ? TagName(h.Code) : "Unknown";
     line.Length = h.Length;
     line.Fields = std::move(report.Fields);
+    line.Matrix = std::move(report.Matrix);
     if (h.Code == tag::ShowFrame) line.Frame = st.Frames;
     const std::string knownName = TagName(h.Code);
     if (!report.Known && knownName != "Unknown") line.Fields = "(" + knownName + ", not read)";
@@ -543,83 +549,146 @@ std::vector<std::string> NoteLines(const SwfSummary& s) {
   return lines;
 }
 
-// Passes tag lines on, but each run of two or more frames that hold nothing
-// but a ShowFrame (or nothing but a SoundStreamBlock and a ShowFrame) goes
-// out as one line. A frame alone keeps its plain lines.
+// Passes tag lines on, but each run of two or more frames alike goes out as
+// one line: frames that hold nothing but a ShowFrame, or nothing but the
+// same placements that move what stands at their depths (each frame with or
+// without one SoundStreamBlock). A frame alone keeps its plain lines.
 class FrameRuns {
  public:
   explicit FrameRuns(const SwfLineSink& out) : out_(out) {}
 
   void Add(const SwfTagLine& t) {
     if (t.Code == tag::ShowFrame && t.Length == 0) {
-      const bool sound = hasBlock_;
-      if (count_ > 0 && sound == runSound_) {
-        ++count_;
-        last_ = t.Frame;
-      } else {
-        FlushRun();
-        runSound_ = sound;
-        count_ = 1;
-        first_ = last_ = t.Frame;
-        soundBytes_ = 0;
-        firstLines_.clear();
-        if (sound) firstLines_.push_back(TagText(block_));
-        firstLines_.push_back(TagText(t));
-        offset_ = sound ? block_.Offset : t.Offset;
-      }
-      if (sound) soundBytes_ += block_.Length;
-      hasBlock_ = false;
+      EndFrame(t);
       return;
     }
-    if (t.Code == tag::SoundStreamBlock) {
-      if (hasBlock_) {  // two blocks in a row: the first is no part of a run
-        FlushRun();
-        FlushBlock();
-      }
-      block_ = t;
-      hasBlock_ = true;
+    if (t.Code == tag::SoundStreamBlock && hasBlock_) {
+      // Two blocks in a row: what came before is no part of a run.
+      FlushRun();
+      FlushPending();
+    }
+    if (pending_.size() >= MaxPending) {  // a frame of many tags is listed as it is
+      FlushRun();
+      FlushPending();
+    }
+    if (t.Code == tag::SoundStreamBlock || IsMovingPlacement(t)) {
+      if (t.Code == tag::SoundStreamBlock) hasBlock_ = true;
+      pending_.push_back(t);
       return;
     }
     FlushRun();
-    FlushBlock();
+    FlushPending();
     out_(TagText(t));
   }
 
   void Finish() {
     FlushRun();
-    FlushBlock();
+    FlushPending();
   }
 
  private:
+  // A placement that only changes what stands at a depth, without naming
+  // anything new: the tags a slow zoom or a fade writes every frame.
+  static bool IsMovingPlacement(const SwfTagLine& t) {
+    if (t.Code != tag::PlaceObject2 && t.Code != tag::PlaceObject3) return false;
+    // "depth N, modify...": the fields the reader puts first.
+    const std::size_t comma = t.Fields.find(", ");
+    return comma != std::string::npos && t.Fields.compare(comma, 8, ", modify") == 0;
+  }
+  static constexpr std::size_t MaxPending = 64;
+  // A placement's fields without its matrix: what must stay the same in a run.
+  static std::string Fixed(const SwfTagLine& t) {
+    std::string f = t.Fields;
+    if (!t.Matrix.empty()) {
+      const std::size_t at = f.find(", " + t.Matrix);
+      if (at != std::string::npos) f.erase(at, t.Matrix.size() + 2);
+    }
+    return f;
+  }
+
+  void EndFrame(const SwfTagLine& frame) {
+    std::string key = hasBlock_ ? "block" : "";
+    for (const SwfTagLine& t : pending_)
+      if (t.Code != tag::SoundStreamBlock) key += "|" + std::to_string(t.Code) + " " + Fixed(t);
+    if (count_ > 0 && key == runKey_) {
+      ++count_;
+      last_ = frame.Frame;
+      lastPlaces_.clear();
+      for (const SwfTagLine& t : pending_) {
+        if (t.Code == tag::SoundStreamBlock)
+          soundBytes_ += t.Length;
+        else
+          lastPlaces_.push_back(t);
+      }
+    } else {
+      FlushRun();
+      runKey_ = key;
+      count_ = 1;
+      first_ = last_ = frame.Frame;
+      soundBytes_ = 0;
+      firstLines_.clear();
+      names_.clear();
+      firstPlaces_.clear();
+      for (const SwfTagLine& t : pending_) {
+        firstLines_.push_back(TagText(t));
+        names_ += t.Name + " + ";
+        if (t.Code == tag::SoundStreamBlock)
+          soundBytes_ += t.Length;
+        else
+          firstPlaces_.push_back(t);
+      }
+      lastPlaces_ = firstPlaces_;
+      firstLines_.push_back(TagText(frame));
+      offset_ = pending_.empty() ? frame.Offset : pending_.front().Offset;
+      code_ = pending_.empty() ? frame.Code : pending_.front().Code;
+      sound_ = hasBlock_;
+    }
+    pending_.clear();
+    hasBlock_ = false;
+  }
+
   void FlushRun() {
     if (count_ == 1) {
       for (const std::string& line : firstLines_) out_(line);
     } else if (count_ > 1) {
-      std::string line =
-          Printf("%8" PRId64 " %5u  ", offset_, runSound_ ? tag::SoundStreamBlock : tag::ShowFrame);
-      if (runSound_) line += "SoundStreamBlock + ";
-      line += std::string("ShowFrame ") + Times + " " + std::to_string(count_) + ", frames " +
-              std::to_string(first_) + Dash + std::to_string(last_);
-      if (runSound_) line += ", sound blocks of " + std::to_string(soundBytes_) + " bytes in all";
+      std::string line = Printf("%8" PRId64 " %5u  ", offset_, code_) + names_ + "ShowFrame " +
+                         Times + " " + std::to_string(count_) + ", frames " +
+                         std::to_string(first_) + Dash + std::to_string(last_);
+      for (std::size_t i = 0; i < firstPlaces_.size() && i < lastPlaces_.size(); ++i) {
+        line += (i == 0 ? ", " : "; ") + Fixed(firstPlaces_[i]);
+        const std::string& from = firstPlaces_[i].Matrix;
+        const std::string& to = lastPlaces_[i].Matrix;
+        if (from != to)
+          line += ", moving from " + from + " to " + to;
+        else if (!from.empty())
+          line += ", " + from;
+      }
+      if (sound_) line += ", sound blocks of " + std::to_string(soundBytes_) + " bytes in all";
       out_(line);
     }
     count_ = 0;
   }
-  void FlushBlock() {
-    if (hasBlock_) out_(TagText(block_));
+  void FlushPending() {
+    for (const SwfTagLine& t : pending_) out_(TagText(t));
+    pending_.clear();
     hasBlock_ = false;
   }
 
   const SwfLineSink& out_;
   // The run of frames so far.
   uint32_t count_ = 0;
-  bool runSound_ = false;
+  std::string runKey_;
+  std::string names_;  // "SoundStreamBlock + PlaceObject2 + "
+  bool sound_ = false;
   uint32_t first_ = 0, last_ = 0;
   int64_t offset_ = 0;
+  uint16_t code_ = 0;
   uint64_t soundBytes_ = 0;
   std::vector<std::string> firstLines_;
-  // A SoundStreamBlock waiting to see whether its frame ends next.
-  SwfTagLine block_;
+  std::vector<SwfTagLine> firstPlaces_, lastPlaces_;
+  // The tags of the frame under way that may still join a run: at most one
+  // SoundStreamBlock and the moving placements.
+  std::vector<SwfTagLine> pending_;
   bool hasBlock_ = false;
 };
 

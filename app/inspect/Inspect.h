@@ -25,6 +25,9 @@ struct SwfTagLine {
   std::string Name;  // "Unknown" for codes the engine has no name for
   uint32_t Length = 0;
   std::string Fields;  // the main fields, as text; empty when there are none
+  // For a placement with a matrix, the matrix's part of Fields ("scale ...,
+  // translate ..."), else empty.
+  std::string Matrix;
   uint32_t Frame = 0;  // for a ShowFrame, the number of the frame it ends
 };
 
@@ -72,8 +75,11 @@ std::unique_ptr<TStream> OpenSwfFile(const std::string& file);
 
 // The text of a listing, line by line without line ends: the summary, then
 // the tag table, then notes on what does not add up. With allTags every tag
-// has its line; otherwise each run of frames that hold only a ShowFrame (or
-// only a SoundStreamBlock and a ShowFrame) takes one line. open gives the
+// has its line; otherwise each run of two or more frames alike takes one
+// line: frames that hold only a ShowFrame, and frames that hold the same
+// placements moving the same characters (PlaceObject2 or 3 that modify
+// depths; "moving from MATRIX to MATRIX"), each with or without a
+// SoundStreamBlock. open gives the
 // movie from its start; it is called a second time only for a listing too
 // long to hold (more than holdBytes of text) until the summary is known.
 // Nothing is written for a movie that fails.

@@ -86,11 +86,12 @@ void Collect(const std::string& folder, bool recursive, std::vector<std::string>
   if (stat(base.c_str(), &st) != 0 || !visited.insert({st.st_dev, st.st_ino}).second) return;
 
   const std::vector<std::string> names = ListFolder(base);
-  // The folder's own image files first, hidden ones included. Only regular
-  // files (a link to one counts): a pipe or device named like an image
-  // would block or fail the build later.
+  // The folder's own image files first. Hidden files are left out: among
+  // them the "._IMG_0001.jpg" companions macOS leaves on shared drives,
+  // which only look like images. Only regular files (a link to one counts):
+  // a pipe or device named like an image would block or fail the build later.
   for (const std::string& name : names) {
-    if (!HasImageExtension(name)) continue;
+    if (name.empty() || name[0] == '.' || !HasImageExtension(name)) continue;
     if (stat((base + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) list.push_back(base + name);
   }
   if (!recursive) return;

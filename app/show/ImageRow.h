@@ -27,8 +27,9 @@ bool NaturalLess(const std::string& a, const std::string& b);
 // Appends to list the full paths of the image files (an extension of
 // ImageKinds(), in any letter case) in folder, then, when recursive, those
 // of its subfolders depth-first. Both the files and the subfolders of a
-// folder are taken in natural order (NaturalLess). Hidden files are taken;
-// hidden folders (a name that begins with a dot) are not entered. Only
+// folder are taken in natural order (NaturalLess). Hidden files and
+// folders (a name that begins with a dot, macOS's "._NAME" companions among
+// them) are left out. Only
 // regular files count (a link to one does too), and a folder reached again
 // through a link is skipped.
 void CollectImageFiles(const std::string& folder, bool recursive, std::vector<std::string>& list);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/show/NearestName.h"
 #include "platform/FileNames.h"
 
 namespace {
@@ -70,6 +71,12 @@ const ShowOptionInfo* FindShowOption(const std::string& name) {
   for (const ShowOptionInfo& o : ShowOptionTable())
     if (name == o.Name) return &o;
   return nullptr;
+}
+
+std::string NearestShowOption(const std::string& name, const std::vector<std::string>& more) {
+  std::vector<std::string> names = more;
+  for (const ShowOptionInfo& o : ShowOptionTable()) names.emplace_back(o.Name);
+  return NearestName(name, names);
 }
 
 const std::vector<StagePreset>& StagePresets() {
@@ -150,8 +157,14 @@ void ParseStageSize(const std::string& text, SlideShowSettings& settings,
       return;
     }
   }
-  const std::string bad = where + ": invalid size '" + text +
-                          "' (WxH expected, each from 32 to 10000 pixels, or hd, fullhd, 4k, xga)";
+  std::string bad = where + ": invalid size '" + text +
+                    "' (WxH expected, each from 32 to 10000 pixels, or hd, fullhd, 4k, xga)";
+  if (lower.find_first_of("0123456789") == std::string::npos) {
+    std::vector<std::string> names;
+    for (const StagePreset& p : StagePresets()) names.emplace_back(p.Name);
+    const std::string nearest = NearestName(lower, names);
+    if (!nearest.empty()) bad += "; did you mean " + nearest + "?";
+  }
   const std::size_t x = lower.find('x');
   if (x == std::string::npos) throw EShowOptionError(bad);
   const std::string w = lower.substr(0, x), h = lower.substr(x + 1);
@@ -181,7 +194,11 @@ std::string ColourText(uint32_t rgb) {
 void ApplyShowOption(SlideShowSettings& s, const std::string& name, const std::string& value,
                      const std::string& where, double* delay) {
   const ShowOptionInfo* info = FindShowOption(name);
-  if (!info) throw EShowOptionError(where + ": unknown option '" + name + "'");
+  if (!info) {
+    const std::string nearest = NearestShowOption(name);
+    throw EShowOptionError(where + ": unknown option '" + name + "'" +
+                           (nearest.empty() ? "" : "; did you mean '" + nearest + "'?"));
+  }
   if (info->Kind == ShowOptionKind::Switch && !value.empty())
     throw EShowOptionError(where + ": option '" + name + "' takes no value");
   if (info->Kind == ShowOptionKind::Value && value.empty())

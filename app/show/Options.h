@@ -53,6 +53,8 @@ struct ShowOptionInfo {
 const std::vector<ShowOptionInfo>& ShowOptionTable();
 // The entry of a name, or null.
 const ShowOptionInfo* FindShowOption(const std::string& name);
+// The option name (or one of more) nearest a mistyped one, or "".
+std::string NearestShowOption(const std::string& name, const std::vector<std::string>& more = {});
 
 // Sets the option name from value (empty for a switch); delay, when given,
 // receives "delay" (the display time of the rows that follow). where starts

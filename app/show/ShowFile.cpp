@@ -30,7 +30,8 @@ ShowDocument ParseShowText(const std::string& text, const std::string& name,
                            const std::string& folder, double delaySeconds, bool expandFolders) {
   ShowDocument show;
   double delay = delaySeconds;
-  std::size_t start = 0;
+  // A byte-order mark, as some editors write, is no part of the first line.
+  std::size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   for (int lineNo = 1; start < text.size(); ++lineNo) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
@@ -48,7 +49,15 @@ ShowDocument ParseShowText(const std::string& text, const std::string& name,
       const std::size_t gap = body.find_first_of(" \t");
       const std::string word = body.substr(0, gap);
       const std::string value = gap == std::string::npos ? "" : Trim(body.substr(gap));
-      if (!FindShowOption(word)) continue;  // a comment
+      if (!FindShowOption(word)) {
+        // "# text" is a comment; "#word" is meant as a directive.
+        if (!body.empty() && body[0] >= 'a' && body[0] <= 'z') {
+          const std::string nearest = NearestShowOption(word);
+          show.Warnings.push_back(where + ": unknown directive #" + word + ", line ignored" +
+                                  (nearest.empty() ? "" : " (did you mean #" + nearest + "?)"));
+        }
+        continue;
+      }
       if (word == "delay") {
         delay = ParseDelaySeconds(value, where);
         continue;

@@ -3,8 +3,11 @@
 // The command line reads them as @LIST inputs and the window opens and saves
 // them, so that `slideshow build @holiday.show` builds what the window shows.
 //
-// Lines beginning with '#' are comments, except those whose first word is an
-// option's long name: those are directives. Blank lines are skipped. Paths,
+// Lines beginning with '#' are directives when their first word is an
+// option's long name ("#center"). Other lines beginning with '#' are
+// comments; one whose '#' is followed directly by a lower-case letter
+// ("#fdae 1") was meant as a directive, and draws a warning. Blank lines and
+// a leading UTF-8 byte-order mark are skipped. Paths,
 // and the files named by #output and #music, are taken relative to the
 // show file's own folder. A folder's line adds its images.
 #pragma once
@@ -23,6 +26,8 @@ struct ShowDocument {
   std::vector<ImageRow> Rows;
   // Folders that held no image (for warnings).
   std::vector<std::string> EmptyFolders;
+  // "FILE:LINE: ..." for lines that were left out (unknown directives).
+  std::vector<std::string> Warnings;
 };
 
 // Reads a show file. Rows without their own delay get delaySeconds (or the

@@ -127,8 +127,9 @@ TEST_F(CliInputs, BadListLinesNameTheFileAndLine) {
   for (const Case& c : cases) {
     WriteFileText(dir / "bad.list", c.text);
     RunResult r = RunSlideshow(dir.Path(), {"build", "-o", "x.swf", "@bad.list"});
-    EXPECT_EQ(r.Status, 2) << c.message;
-    EXPECT_EQ(r.Err.substr(0, c.message.size()), c.message);
+    // The file is at fault, not the command line: one line, no usage hint.
+    EXPECT_EQ(r.Status, 1) << c.message;
+    EXPECT_EQ(r.Err, c.message);
     EXPECT_FALSE(Exists(dir / "x.swf"));
   }
 }

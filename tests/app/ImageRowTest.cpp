@@ -101,8 +101,8 @@ TEST(NaturalLess, IsATotalOrder) {
 class CollectImageFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* f : {"IMG_10.jpg", "b.JPG", "IMG_2.jpeg", "d.png.txt", ".hidden.png", "a.Png",
-                          "noext", "g.gif.bak", "scan.BMP", "img_1.gif"})
+    for (const char* f : {"IMG_10.jpg", "b.JPG", "IMG_2.jpeg", "d.png.txt", ".hidden.png",
+                          "._a.Png", "a.Png", "noext", "g.gif.bak", "scan.BMP", "img_1.gif"})
       WriteFileText(dir / f, "x");
     for (const char* sub : {"sub10", "sub2", "Sub1", "sub2/deeper", ".secret", "folder.jpg"})
       mkdir((dir / sub).c_str(), 0755);  // "folder.jpg" is never an image
@@ -124,20 +124,19 @@ TEST_F(CollectImageFilesTest, FilesThenSubfoldersEachInNaturalOrder) {
   ASSERT_FALSE(list.empty());
   EXPECT_EQ(list[0], "kept");  // appended to, not replaced
   list.erase(list.begin());
-  // The folder's own files, with extensions in any letter case and hidden
-  // files included; then each subfolder, whole, before the next. The hidden
-  // folder is not entered.
-  EXPECT_EQ(list, Paths({".hidden.png", "a.Png", "b.JPG", "img_1.gif", "IMG_2.jpeg", "IMG_10.jpg",
-                         "scan.BMP", "Sub1/h.bmp", "sub2/a.jpg", "sub2/f.png", "sub2/deeper/g.jpg",
-                         "sub10/e.gif"}));
+  // The folder's own files, with extensions in any letter case, hidden
+  // files and macOS "._" companions left out; then each subfolder, whole,
+  // before the next. The hidden folder is not entered.
+  EXPECT_EQ(list,
+            Paths({"a.Png", "b.JPG", "img_1.gif", "IMG_2.jpeg", "IMG_10.jpg", "scan.BMP",
+                   "Sub1/h.bmp", "sub2/a.jpg", "sub2/f.png", "sub2/deeper/g.jpg", "sub10/e.gif"}));
 }
 
 TEST_F(CollectImageFilesTest, NotRecursiveTakesTheFolderOnly) {
   std::vector<std::string> list;
   CollectImageFiles(dir.Path() + "/", false, list);
   // A separator is added only when missing.
-  EXPECT_EQ(list, Paths({".hidden.png", "a.Png", "b.JPG", "img_1.gif", "IMG_2.jpeg", "IMG_10.jpg",
-                         "scan.BMP"}));
+  EXPECT_EQ(list, Paths({"a.Png", "b.JPG", "img_1.gif", "IMG_2.jpeg", "IMG_10.jpg", "scan.BMP"}));
 }
 
 TEST_F(CollectImageFilesTest, LinkBackUpTheTreeIsEnteredOnce) {
@@ -145,7 +144,7 @@ TEST_F(CollectImageFilesTest, LinkBackUpTheTreeIsEnteredOnce) {
   ASSERT_EQ(mkfifo((dir / "sub10/pipe.jpg").c_str(), 0644), 0);  // would block a reader
   std::vector<std::string> list;
   CollectImageFiles(dir.Path(), true, list);
-  EXPECT_EQ(list.size(), 12u);
+  EXPECT_EQ(list.size(), 11u);
   EXPECT_EQ(std::count(list.begin(), list.end(), dir / "sub10/e.gif"), 1);
   EXPECT_EQ(std::count(list.begin(), list.end(), dir / "sub10/pipe.jpg"), 0);
 }

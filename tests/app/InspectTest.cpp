@@ -245,6 +245,8 @@ std::string End(int offset) {
 TEST(Inspect, RunsOfFramesTakeOneLine) {
   // SF: ShowFrame (2 bytes), SB: SoundStreamBlock of 4 bytes (6 bytes).
   const std::string SF = "40 00 ", SB = "C4 04 AA BB CC DD ", BG = "43 02 11 22 33 ", END = "00 00";
+  // P1, P2: PlaceObject2 (8 bytes) moving depth 1 to translate 1 2, 3 4.
+  const std::string P1 = "86 06 05 01 00 0A 11 00 ", P2 = "86 06 05 01 00 0A 32 00 ";
   const struct {
     const char* what;
     std::string tags;
@@ -274,6 +276,20 @@ TEST(Inspect, RunsOfFramesTakeOneLine) {
       {"a ShowFrame with a body",
        SF + "41 00 00 " + SF + END,
        {Frame(16, 1), Plain(18, 1, "ShowFrame", 1, "frame 2"), Frame(21, 3), End(23)}},
+      {"a moving placement in one frame",
+       P1 + SF + END,
+       {Plain(16, 26, "PlaceObject2", 6, "depth 1, modify, translate 1 2"), Frame(24, 1), End(26)}},
+      {"frames that move a depth",
+       P1 + SF + P2 + SF + END,
+       {"      16    26  PlaceObject2 + ShowFrame \u00d7 2, frames 1\u20132, depth 1, modify, "
+        "moving from translate 1 2 to translate 3 4",
+        End(36)}},
+      {"frames that move a depth, with sound",
+       SB + P1 + SF + SB + P2 + SF + SF + END,
+       {"      16    19  SoundStreamBlock + PlaceObject2 + ShowFrame \u00d7 2, frames 1\u20132, "
+        "depth 1, modify, moving from translate 1 2 to translate 3 4, sound blocks of 8 bytes "
+        "in all",
+        Frame(48, 3), End(50)}},
       {"bare frames, then one with a block",
        SF + SF + SB + SF + END,
        {"      16     1  ShowFrame \u00d7 2, frames 1\u20132", Block(20), Frame(26, 3), End(28)}},
@@ -510,7 +526,7 @@ TEST(Inspect, UsageErrorsExitWithTwo) {
       << unknown.Err;
   RunResult help = RunSlideshow(dir.Path(), {"inspect", "--help"});
   EXPECT_EQ(help.Status, 0);
-  EXPECT_NE(help.Out.find("Usage: slideshow inspect [--tags] FILE.swf"), std::string::npos)
+  EXPECT_NE(help.Out.find("Usage: slideshow inspect [--all] FILE.swf"), std::string::npos)
       << help.Out;
   RunResult missing = RunSlideshow(dir.Path(), {"inspect", "missing.swf"});
   EXPECT_EQ(missing.Status, 1);
