@@ -106,11 +106,19 @@ TEST_F(CliBuild, OpenHandsTheResultToTheDesktop) {
   chmod((dir / "bin/xdg-mime").c_str(), 0755);
   const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
   setenv("PATH", (dir.Path() + "/bin:" + oldPath).c_str(), 1);
+  // A desktop to open it on (without one, --open serves the movie instead).
+  const char* oldDisplay = getenv("DISPLAY");
+  const std::string display = oldDisplay ? oldDisplay : "";
+  setenv("DISPLAY", ":0", 1);
   RunResult quiet = RunSlideshow(dir.Path(), {"build", "-o", "quiet.swf", "a.bmp"});
   usleep(300000);
   EXPECT_FALSE(Exists(dir / "opened")) << "opened without --open";
   RunResult open = RunSlideshow(dir.Path(), {"build", "-o", "open.swf", "--open", "a.bmp"});
   setenv("PATH", oldPath.c_str(), 1);
+  if (oldDisplay)
+    setenv("DISPLAY", display.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
   EXPECT_EQ(quiet.Status, 0) << quiet.Err;
   EXPECT_EQ(open.Status, 0) << open.Err;
   for (int i = 0; i < 100 && ReadFileBytes(dir / "opened").empty(); ++i) usleep(20000);
