@@ -27,8 +27,9 @@ namespace {
 
 // The file's frame count is 16 bits.
 constexpr int64_t MaxFrameCount = 65535;
-// Character IDs are 16 bits and 0 is not used: two per row (bitmap, shape).
-constexpr std::size_t MaxRows = 32767;
+// Character IDs are 16 bits and 0 is not used: two per picture (bitmap,
+// shape); a picture shown again takes none.
+constexpr std::size_t MaxPictures = 32767;
 // The SWF header's file length is 32 bits.
 constexpr uint64_t MaxFileLength = 0xFFFFFFFFull;
 
@@ -84,8 +85,11 @@ std::vector<int32_t> RowFrames(const std::vector<ImageRow>& rows, int framesPerS
 // header's 32-bit file length is refused before anything is written.
 void CheckMovieSize(const ShowPlan& plan) {
   uint64_t known = 0;
-  for (const PlanSlide& s : plan.Slides) {
-    if (s.Resized()) continue;
+  for (std::size_t i = 0; i < plan.Slides.size(); ++i) {
+    const PlanSlide& s = plan.Slides[i];
+    // A picture shown again is stored once.
+    if (s.Resized() || plan.PictureSlide(static_cast<int32_t>(i)) != static_cast<int32_t>(i))
+      continue;
     const std::string ext = ExtractFileExt(s.Image.Path);
     if (!EndsWithNoCase(ext, ".jpg") && !EndsWithNoCase(ext, ".jpeg")) continue;
     struct stat st {};
@@ -96,6 +100,19 @@ void CheckMovieSize(const ShowPlan& plan) {
     throw EFlashError("The movie would be larger than 4 GiB: its JPEG images alone take " +
                       SizeText(known) + " (" + std::to_string(known) +
                       " bytes), and an SWF file holds at most 4,294,967,295 bytes");
+}
+
+// The pictures that more than one slide shows.
+std::size_t RepeatedPictures(const ShowPlan& plan) {
+  std::vector<uint8_t> seen(plan.Slides.size(), 0);
+  std::size_t repeated = 0;
+  for (std::size_t i = 0; i < plan.Slides.size(); ++i) {
+    const auto first = static_cast<std::size_t>(plan.PictureSlide(static_cast<int32_t>(i)));
+    if (first == i || seen[first]) continue;
+    seen[first] = 1;
+    ++repeated;
+  }
+  return repeated;
 }
 
 uint64_t FileSize(const std::string& path) {
@@ -196,10 +213,6 @@ ShowPlan PlanSlideShow(const std::vector<ImageRow>& rows, const SlideShowSetting
   // A video ends on its last slide: it has no end to loop from.
   if (video) options.Loop = false;
   const std::vector<int32_t> rowFrames = RowFrames(rows, options.FramesPerSecond, !video);
-  // Each row takes two character IDs, which are 16 bits.
-  if (rows.size() > MaxRows)
-    throw EFlashError("The slide show has too many images: " + std::to_string(rows.size()) +
-                      "; a movie holds at most " + std::to_string(MaxRows));
 
   std::vector<PlanImage> images;
   std::vector<int32_t> frames;
@@ -220,6 +233,12 @@ ShowPlan PlanSlideShow(const std::vector<ImageRow>& rows, const SlideShowSetting
       image.Width = w;
       image.Height = h;
       image.Orientation = ReadImageMeta(image.Path).Orientation;
+      // The file's identity: rows naming one file show one picture.
+      struct stat st {};
+      if (stat(image.Path.c_str(), &st) == 0) {
+        image.Device = static_cast<uint64_t>(st.st_dev);
+        image.Inode = static_cast<uint64_t>(st.st_ino);
+      }
     } catch (const EFlashError& e) {
       if (!firstFailure) firstFailure = std::current_exception();
       failures.push_back(e.what());
@@ -250,7 +269,14 @@ ShowPlan PlanSlideShow(const std::vector<ImageRow>& rows, const SlideShowSetting
     }
     if (skipped) skipped->insert(skipped->end(), failedPaths.begin(), failedPaths.end());
   }
-  return MakeShowPlan(options, images, frames);
+  ShowPlan plan = MakeShowPlan(options, images, frames);
+  // Each picture of a movie takes two character IDs, which are 16 bits.
+  const std::size_t pictures = plan.PictureCount();
+  if (!video && pictures > MaxPictures)
+    throw EFlashError("The slide show has too many different images: " + std::to_string(pictures) +
+                      "; a movie holds at most " + std::to_string(MaxPictures) +
+                      " (an image shown again counts once)");
+  return plan;
 }
 
 BuildReport BuildSlideShow(const std::vector<ImageRow>& rows, const SlideShowSettings& settings,
@@ -286,6 +312,8 @@ BuildReport BuildSlideShow(const std::vector<ImageRow>& rows, const SlideShowSet
     }
     report.Saved();
     result.Images = plan.Slides.size();
+    result.SharedImages = plan.Slides.size() - plan.PictureCount();
+    result.RepeatedImages = RepeatedPictures(plan);
     result.Seconds = plan.Seconds();
     result.Bytes = FileSize(settings.ResultFile);
     return result;

@@ -34,6 +34,11 @@ struct BuildReport {
   double Seconds = 0;                // running time
   uint64_t Bytes = 0;                // size of the file written
   std::vector<std::string> Skipped;  // images left out (SkipUnreadable)
+  // Slides showing a picture an earlier slide shows (stored, or decoded,
+  // once), and the number of different pictures shown more than once: a
+  // title card shown before each of three chapters counts 2 and 1.
+  std::size_t SharedImages = 0;
+  std::size_t RepeatedImages = 0;
 };
 
 // "1 minute 12 seconds", "8 seconds", "2 hours 0 minutes 5 seconds".

@@ -27,23 +27,32 @@ ShowSwfWriter::ShowSwfWriter(const ShowPlan& plan, TFlashMovie& movie, ImageSour
     : plan_(plan),
       movie_(movie),
       images_(std::move(images)),
-      defined_(plan.Slides.size(), false),
-      firstId_(movie.NextCharacterId) {}
+      picture_(plan.Slides.size()),
+      firstId_(movie.NextCharacterId) {
+  std::size_t pictures = 0;
+  for (std::size_t i = 0; i < picture_.size(); ++i) {
+    const auto first = static_cast<std::size_t>(plan.PictureSlide(static_cast<int32_t>(i)));
+    picture_[i] = first == i ? pictures++ : picture_[first];
+  }
+  defined_.assign(pictures, false);
+}
 
 uint16_t ShowSwfWriter::ShapeId(std::size_t slide) const {
-  // Each slide takes two IDs, bitmap then shape, in the slides' order.
-  return static_cast<uint16_t>(firstId_ + 2 * slide + 1);
+  // Each picture takes two IDs, bitmap then shape, in the order pictures
+  // are first shown.
+  return static_cast<uint16_t>(firstId_ + 2 * picture_[slide] + 1);
 }
 
 void ShowSwfWriter::Define(std::size_t slide) {
+  const std::size_t picture = picture_[slide];
   std::unique_ptr<TFlashImage> image = images_(slide);
-  image->SetCharacterId(static_cast<uint16_t>(firstId_ + 2 * slide));
-  movie_.NextCharacterId = static_cast<uint16_t>(firstId_ + 2 * slide + 1);
+  image->SetCharacterId(static_cast<uint16_t>(firstId_ + 2 * picture));
+  movie_.NextCharacterId = static_cast<uint16_t>(firstId_ + 2 * picture + 1);
   TFlashImage* raw = movie_.Add(std::move(image));
   movie_.Images().Add(raw);
   TFlashShape* shape = movie_.NewRectangleShape(0, 0, raw->Width, raw->Height);
   shape->AddImageFill(*raw, ImageFillFit, 1.0f, 1.0f);
-  defined_[slide] = true;
+  defined_[picture] = true;
 }
 
 void ShowSwfWriter::AddEmptyShow() {
@@ -58,7 +67,7 @@ void ShowSwfWriter::AddSlide(std::size_t i) {
   const uint16_t length = static_cast<uint16_t>(spanEnd - spanStart);
   const int32_t slide = static_cast<int32_t>(i);
 
-  if (!defined_[i]) Define(i);
+  if (!defined_[picture_[i]]) Define(i);
   TFlashPlacementRun run(length);
   // A still slide has one look; a moving one a look a frame.
   std::vector<TPlacementLook> looks;
@@ -84,7 +93,7 @@ void ShowSwfWriter::AddSlide(std::size_t i) {
   // its first frame, the stop script into the last frame of the movie.
   const bool stopHere = !plan_.Options.Loop && i + 1 == n;
   uint16_t at = 0;
-  if (fadeFrom < length && !defined_[next]) {
+  if (fadeFrom < length && !defined_[picture_[next]]) {
     run.AddFrames(movie_, 0, fadeFrom);
     Define(next);
     at = fadeFrom;

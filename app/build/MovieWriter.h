@@ -1,7 +1,8 @@
-// The show's plan as an SWF movie: each slide's bitmap and rectangle shape
-// are defined in the frame that first shows the slide (so a player shows
-// the first slide as soon as its bytes have arrived), and the slides are
-// placed, faded and moved with runs of placements, slide by slide.
+// The show's plan as an SWF movie: each picture's bitmap and rectangle shape
+// are defined in the frame that first shows it (so a player shows the first
+// slide as soon as its bytes have arrived), and the slides are placed,
+// faded and moved with runs of placements, slide by slide. A slide showing
+// the picture of an earlier one places that slide's shape again.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,8 @@ TPlacementLook SlideLook(const ShowPlan& plan, int32_t slide, int32_t frame);
 
 class ShowSwfWriter {
  public:
-  // Gives the prepared bitmap of a slide, in the plan's order.
+  // Gives the prepared bitmap of a slide, in the plan's order: only of the
+  // slides that first show a picture (ShowPlan::PictureSlide).
   using ImageSource = std::function<std::unique_ptr<TFlashImage>(std::size_t slide)>;
 
   ShowSwfWriter(const ShowPlan& plan, TFlashMovie& movie, ImageSource images);
@@ -41,6 +43,9 @@ class ShowSwfWriter {
   const ShowPlan& plan_;
   TFlashMovie& movie_;
   ImageSource images_;
+  // Per slide: the number of its picture, in the order pictures are first
+  // shown; whether that picture is defined, per picture.
+  std::vector<std::size_t> picture_;
   std::vector<bool> defined_;
   uint16_t firstId_;
 };

@@ -1,5 +1,6 @@
 #include "app/build/SlideImages.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -85,7 +86,10 @@ int SlideImagePool::ThreadCount(int requested) {
 
 SlideImagePool::SlideImagePool(const ShowPlan& plan, TFlashMovie* owner, int quality, int jobs,
                                const std::atomic<bool>* cancel)
-    : plan_(plan), owner_(owner), quality_(quality), cancel_(cancel), slots_(plan.Slides.size()) {
+    : plan_(plan), owner_(owner), quality_(quality), cancel_(cancel) {
+  for (std::size_t i = 0; i < plan.Slides.size(); ++i)
+    if (plan.PictureSlide(static_cast<int32_t>(i)) == static_cast<int32_t>(i)) slides_.push_back(i);
+  slots_.resize(slides_.size());
   const int n = ThreadCount(jobs);
   // Two waiting per worker keep every worker busy while the writer copies.
   ahead_ = static_cast<std::size_t>(2 * n);
@@ -121,7 +125,7 @@ void SlideImagePool::Work() {
     std::exception_ptr failure;
     try {
       CheckCancel(cancel_);
-      image = PrepareSlideImage(owner_, plan_.Slides[index], quality_);
+      image = PrepareSlideImage(owner_, plan_.Slides[slides_[index]], quality_);
     } catch (...) {
       failure = std::current_exception();
     }
@@ -139,13 +143,17 @@ void SlideImagePool::Work() {
 }
 
 std::unique_ptr<TFlashImage> SlideImagePool::Take(std::size_t index) {
+  const auto it = std::lower_bound(slides_.begin(), slides_.end(), index);
+  if (it == slides_.end() || *it != index)
+    throw EFlashError("Slide " + std::to_string(index + 1) + " has no bitmap of its own");
+  const auto at = static_cast<std::size_t>(it - slides_.begin());
   std::unique_lock<std::mutex> lock(mutex_);
-  Slot& slot = slots_.at(index);
+  Slot& slot = slots_[at];
   while (!slot.Done) {
     CheckCancel(cancel_);
     changed_.wait_for(lock, std::chrono::milliseconds(50));
   }
-  taken_ = index + 1;
+  taken_ = at + 1;
   std::unique_ptr<TFlashImage> image = std::move(slot.Image);
   std::exception_ptr failure = slot.Failure;
   lock.unlock();

@@ -31,13 +31,16 @@ class SlideImagePool {
  public:
   // jobs threads (0: one per core) prepare the plan's slides in order, at
   // most `ahead` of them waiting to be taken. cancel, when given, stops them.
+  // Only the slides that first show a picture get a bitmap; one shown again
+  // uses that one.
   SlideImagePool(const ShowPlan& plan, TFlashMovie* owner, int quality, int jobs,
                  const std::atomic<bool>* cancel = nullptr);
   ~SlideImagePool();
   SlideImagePool(const SlideImagePool&) = delete;
   SlideImagePool& operator=(const SlideImagePool&) = delete;
 
-  // The prepared bitmap of slide index (taken in rising order); waits for it.
+  // The prepared bitmap of slide index (taken in rising order, only slides
+  // that first show their picture); waits for it.
   // A failure preparing it is thrown here, in the movie's order.
   std::unique_ptr<TFlashImage> Take(std::size_t index);
   int Jobs() const { return static_cast<int>(threads_.Size()); }
@@ -61,9 +64,10 @@ class SlideImagePool {
   std::size_t ahead_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<Slot> slots_;
-  std::size_t next_ = 0;   // next slide to start
-  std::size_t taken_ = 0;  // slides taken by the writer
+  std::vector<std::size_t> slides_;  // the slides that get a bitmap, in order
+  std::vector<Slot> slots_;          // one for each of those
+  std::size_t next_ = 0;             // next slot to start
+  std::size_t taken_ = 0;            // slots taken by the writer
   bool stopping_ = false;
   TThreadGroup threads_;
 };

@@ -301,11 +301,18 @@ int RunBuild(const std::vector<std::string>& args) {
   }
   bar.Finish();
   if (!o.Quiet) {
+    // A movie stores a picture that slides show again once; the line counts
+    // the different pictures shown more than once.
+    std::string shared;
+    if (report.RepeatedImages > 0 && !video)
+      shared = "; " + std::to_string(report.RepeatedImages) +
+               (report.RepeatedImages == 1 ? " image" : " images") +
+               " shown more than once, stored once";
     const std::string created = made.empty() ? "" : " (created " + made.back() + "/)";
-    std::printf("Wrote %s%s: %zu %s, %s, %s\n", PrintableText(result).c_str(),
+    std::printf("Wrote %s%s: %zu %s, %s, %s%s\n", PrintableText(result).c_str(),
                 PrintableText(created).c_str(), report.Images,
                 report.Images == 1 ? "image" : "images", DurationText(report.Seconds).c_str(),
-                SizeText(report.Bytes).c_str());
+                SizeText(report.Bytes).c_str(), shared.c_str());
     std::fflush(stdout);
   }
   if (o.Html) PublishShowPage(o.Settings.ResultFile, o.PlayerUrl);

@@ -11,9 +11,18 @@ ShowRenderer::ShowRenderer(const ShowPlan& plan, int32_t width, int32_t height,
       height_(std::max<int32_t>(1, height)),
       source_(std::move(source)) {
   frame_.resize(static_cast<std::size_t>(width_) * height_ * 3);
+  const auto n = static_cast<int32_t>(plan_.Slides.size());
+  lastShown_.resize(plan_.Slides.size());
+  for (int32_t i = 0; i < n; ++i) lastShown_[static_cast<std::size_t>(plan_.PictureSlide(i))] = i;
+  // A looping movie's last slide fades into the first.
+  if (n > 1 && plan_.Slides.back().FadeOut > 0)
+    lastShown_[static_cast<std::size_t>(plan_.PictureSlide(0))] = n - 1;
 }
 
 const ShowRenderer::Picture& ShowRenderer::PictureOf(int32_t slide) {
+  // Every slide showing one picture draws it from the same pixels: one
+  // file, turned the same way and drawn at the same largest scale.
+  slide = plan_.PictureSlide(slide);
   auto it = pictures_.find(slide);
   if (it != pictures_.end()) return it->second;
   const PlanSlide& s = plan_.Slides[static_cast<std::size_t>(slide)];
@@ -53,7 +62,12 @@ const ShowRenderer::Picture& ShowRenderer::PictureOf(int32_t slide) {
 }
 
 void ShowRenderer::Forget(int32_t beforeSlide) {
-  pictures_.erase(pictures_.begin(), pictures_.lower_bound(beforeSlide));
+  for (auto it = pictures_.begin(); it != pictures_.end() && it->first < beforeSlide;) {
+    if (lastShown_[static_cast<std::size_t>(it->first)] < beforeSlide)
+      it = pictures_.erase(it);
+    else
+      ++it;
+  }
 }
 
 const std::vector<uint8_t>& ShowRenderer::Render(int32_t frame) {

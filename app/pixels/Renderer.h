@@ -28,7 +28,9 @@ class ShowRenderer {
   // Width() * 3 bytes a row. Valid until the next call.
   const std::vector<uint8_t>& Render(int32_t frame);
 
-  // The slides before this one are not drawn again: their pictures go.
+  // The slides before this one are not drawn again: their pictures go,
+  // unless this slide or a later one shows them again. A picture that more
+  // than one slide shows is decoded once, at the first of them.
   void Forget(int32_t beforeSlide);
 
  private:
@@ -44,6 +46,9 @@ class ShowRenderer {
   const ShowPlan& plan_;
   int32_t width_, height_;
   PictureSource source_;
+  // Decoded pictures by the first slide showing them (ShowPlan::PictureSlide),
+  // and per such slide, the last slide showing its picture.
   std::map<int32_t, Picture> pictures_;
+  std::vector<int32_t> lastShown_;
   std::vector<uint8_t> frame_;
 };

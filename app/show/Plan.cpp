@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 #include "platform/Streams.h"
 
@@ -170,6 +172,27 @@ ShowPlan MakeShowPlan(const PlanOptions& options, const std::vector<PlanImage>& 
   }
   plan.FrameCount = static_cast<int32_t>(std::min<int64_t>(at + 1, INT32_MAX));
 
+  // Slides showing one picture: one file (by inode, or by path when that is
+  // not known) in one orientation at one bitmap size. The upright size, and
+  // so the fit scale and the shape, follow from these.
+  using PictureKey =
+      std::tuple<uint64_t, uint64_t, std::string, int, int32_t, int32_t, int32_t, int32_t>;
+  std::map<PictureKey, int32_t> firstOf;
+  for (std::size_t i = 0; i < n; ++i) {
+    PlanSlide& slide = plan.Slides[i];
+    const PlanImage& image = slide.Image;
+    const bool known = image.Inode != 0;
+    PictureKey key{known ? image.Device : 0,
+                   known ? image.Inode : 0,
+                   known ? std::string() : image.Path,
+                   image.Orientation,
+                   image.Width,
+                   image.Height,
+                   slide.BitmapWidth,
+                   slide.BitmapHeight};
+    slide.SameAs = firstOf.try_emplace(std::move(key), static_cast<int32_t>(i)).first->second;
+  }
+
   // Fades: the next slide comes in over the last frames of a slide's own
   // time; the last slide (which also holds the extra frame) fades into the
   // first when the movie loops.
@@ -239,6 +262,18 @@ std::vector<PlanLayer> ShowPlan::LayersAt(int32_t frame) const {
     layers.push_back({next, MatrixAt(next, frame), AlphaAt(next, frame)});
   }
   return layers;
+}
+
+int32_t ShowPlan::PictureSlide(int32_t slide) const {
+  const int32_t first = Slides[static_cast<std::size_t>(slide)].SameAs;
+  return first >= 0 && first < slide ? first : slide;
+}
+
+std::size_t ShowPlan::PictureCount() const {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < Slides.size(); ++i)
+    if (PictureSlide(static_cast<int32_t>(i)) == static_cast<int32_t>(i)) ++count;
+  return count;
 }
 
 bool ShowPlan::SameAsPrevious(int32_t frame) const {

@@ -61,6 +61,11 @@ struct PlanImage {
   int32_t Width = 0;  // pixels as stored in the file
   int32_t Height = 0;
   int Orientation = 1;  // EXIF orientation, 1..8
+  // The file's device and inode when known (Inode 0: not known). Rows
+  // naming one file by different paths (links, "x/../x/a.jpg") show one
+  // picture; without them the paths are compared as they are.
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
 };
 
 // Everything of a show besides its images that decides its timeline.
@@ -87,6 +92,11 @@ struct PlanSlide {
   int32_t BitmapWidth = 0;
   int32_t BitmapHeight = 0;
   bool Resized() const { return BitmapWidth != Image.Width || BitmapHeight != Image.Height; }
+  // The first slide that shows the same picture: the same file, turned the
+  // same way and stored at the same bitmap size (-1 or its own index when
+  // none before does). A movie stores a picture once, at that slide, and
+  // places it again for the later ones; the video writer decodes it once.
+  int32_t SameAs = -1;
 
   int32_t Start = 0;   // first frame of the slide's own time
   int32_t Frames = 0;  // frames of its own time (the movie's last extra frame not counted)
@@ -143,6 +153,10 @@ class ShowPlan {
   // True when frame shows exactly what the frame before shows (no slide
   // change, fade or motion): a still.
   bool SameAsPrevious(int32_t frame) const;
+  // The first slide showing the picture of slide (see PlanSlide::SameAs).
+  int32_t PictureSlide(int32_t slide) const;
+  // The number of different pictures the slides show (each counted once).
+  std::size_t PictureCount() const;
   double Seconds() const { return static_cast<double>(FrameCount) / Options.FramesPerSecond; }
 };
 

@@ -96,6 +96,35 @@ TEST_F(CliBuild, ListFileAndFolderInputs) {
   EXPECT_EQ(FrameCountHex(ReadFileBytes(dir / "folder.swf")), "15 00");  // one image, 20 + 1
 }
 
+TEST_F(CliBuild, AnImageShownAgainIsStoredOnceAndTheLineSaysSo) {
+  // A title card before each of 3,000 slides of one other photo, a second
+  // each at one frame a second: 6,000 slides, 2 pictures stored.
+  const Bytes card = ReadFileBytes(std::string(SOURCE_DIR) + "/examples/01_testcard.jpg");
+  WriteFileBytes(dir / "card.jpg", card);
+  std::string list;
+  for (int i = 0; i < 3000; ++i) list += "card.jpg\nb.bmp\n";
+  WriteFileText(dir / "show.txt", list);
+  RunResult r =
+      RunSlideshow(dir.Path(), {"build", "-o", "show.swf", "--fps", "1", "-d", "1", "@show.txt"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  // 6,001 seconds: the last slide holds the extra frame.
+  EXPECT_EQ(r.Out.substr(0, 57), "Wrote show.swf: 6000 images, 1 hour 40 minutes 1 second, ");
+  EXPECT_EQ(r.Out.substr(r.Out.size() - 45), "; 2 images shown more than once, stored once\n");
+  const Bytes file = ReadFileBytes(dir / "show.swf");
+  EXPECT_EQ(FrameCountHex(file), "71 17");  // 6,001 frames
+  // The two pictures once, and a placement and a frame a slide.
+  EXPECT_LT(file.size(), card.size() + ReadFileBytes(dir / "b.bmp").size() + 6000 * 40);
+  EXPECT_EQ(ExternalReaderComplaints(dir / "show.swf"), "");
+
+  // Without a picture shown again the line says nothing of it.
+  r = RunSlideshow(dir.Path(), {"build", "-o", "two.swf", "a.bmp", "b.bmp"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out.find("more than once"), std::string::npos) << r.Out;
+  r = RunSlideshow(dir.Path(), {"build", "-o", "once.swf", "a.bmp", "b.bmp", "a.bmp"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out.substr(r.Out.size() - 44), "; 1 image shown more than once, stored once\n");
+}
+
 TEST_F(CliBuild, OpenHandsTheResultToTheDesktop) {
   // A stand-in for xdg-open that notes what it was asked to open, and one
   // for xdg-mime that names an application for SWF files.

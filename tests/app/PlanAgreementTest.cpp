@@ -101,13 +101,15 @@ ImageRow Row(const std::string& path, double delay) {
 class PlanAgreement : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Three slides of other shapes than the stage (one taller, one wider)
-    // and other times, with fades and motion: every frame differs.
+    // Three pictures of other shapes than the stage (one taller, one
+    // wider), the first shown three times (it comes back after each of the
+    // others), at other times, with fades and motion: every frame differs.
     WriteBmp(folder_.Path() + "/a.bmp", 80, 60);
     WriteBmp(folder_.Path() + "/b.bmp", 40, 60);
     WriteBmp(folder_.Path() + "/c.bmp", 90, 40);
     rows_ = {Row(folder_.Path() + "/a.bmp", 1), Row(folder_.Path() + "/b.bmp", 2),
-             Row(folder_.Path() + "/c.bmp", 1.5)};
+             Row(folder_.Path() + "/a.bmp", 1), Row(folder_.Path() + "/c.bmp", 1.5),
+             Row(folder_.Path() + "/a.bmp", 1)};
     settings_.WidthText = "80";
     settings_.HeightText = "60";
     settings_.Center = true;
@@ -128,10 +130,13 @@ TEST_F(PlanAgreement, TheMoviesDisplayListIsThePlansLayersFrameByFrame) {
   const BuildReport report = BuildSlideShow(rows_, settings_);
   const PlayedMovie movie = PlayMovie(ReadFileBytes(settings_.ResultFile));
   ASSERT_EQ(static_cast<int32_t>(movie.Frames.size()), plan_.FrameCount);
-  ASSERT_EQ(movie.ShapeOrder.size(), plan_.Slides.size());
+  // One shape a picture, defined in the order the pictures are first shown.
+  ASSERT_EQ(movie.ShapeOrder.size(), 3u);
+  ASSERT_EQ(plan_.PictureCount(), 3u);
   std::map<uint16_t, int32_t> slideOf;
-  for (std::size_t i = 0; i < movie.ShapeOrder.size(); ++i)
-    slideOf[movie.ShapeOrder[i]] = static_cast<int32_t>(i);
+  std::size_t shape = 0;
+  for (int32_t i = 0; i < static_cast<int32_t>(plan_.Slides.size()); ++i)
+    if (plan_.PictureSlide(i) == i) slideOf[movie.ShapeOrder[shape++]] = i;
 
   int fading = 0;
   for (int32_t f = 0; f < plan_.FrameCount; ++f) {
@@ -142,7 +147,8 @@ TEST_F(PlanAgreement, TheMoviesDisplayListIsThePlansLayersFrameByFrame) {
     std::size_t k = 0;
     for (const auto& [depth, shown] : list) {  // bottom first, as the layers
       const PlanLayer& layer = layers[k++];
-      ASSERT_EQ(slideOf.at(shown.Character), layer.Slide) << "frame " << f << " depth " << depth;
+      ASSERT_EQ(slideOf.at(shown.Character), plan_.PictureSlide(layer.Slide))
+          << "frame " << f << " depth " << depth;
       EXPECT_EQ(shown.Alpha, layer.Alpha) << "frame " << f << " depth " << depth;
       // The shape's corners land where the plan puts the image's corners.
       const PlanSlide& s = plan_.Slides[static_cast<std::size_t>(layer.Slide)];
@@ -155,9 +161,9 @@ TEST_F(PlanAgreement, TheMoviesDisplayListIsThePlansLayersFrameByFrame) {
       }
     }
   }
-  // Three fades of five frames: two between the slides, one back to the
+  // Five fades of five frames: four between the slides, one back to the
   // first at the end of the looping movie.
-  EXPECT_EQ(fading, 3 * 5);
+  EXPECT_EQ(fading, 5 * 5);
   EXPECT_DOUBLE_EQ(report.Seconds, plan_.Seconds());
 }
 

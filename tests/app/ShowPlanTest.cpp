@@ -211,4 +211,53 @@ TEST(ShowPlan, StillFramesAreKnownAsStills) {
   for (int32_t f = 0; f < plan.FrameCount; ++f) EXPECT_EQ(plan.SameAsPrevious(f), expected[f]) << f;
 }
 
+TEST(ShowPlan, SlidesShowingOneFileAgainShareTheFirstOnesPicture) {
+  // Slide 1 against slide 0 ("a.jpg", 40 x 20, upright, no file identity).
+  PlanImage linked = TestImage(40, 20, 1, "link-to-a.jpg");
+  linked.Device = 8, linked.Inode = 77;
+  PlanImage original = TestImage(40, 20, 1, "a.jpg");
+  original.Device = 8, original.Inode = 77;
+  PlanImage otherDevice = linked;
+  otherDevice.Device = 9;
+  struct Case {
+    const char* name;
+    PlanImage first, second;
+    int32_t sameAs;
+  } cases[] = {
+      {"same path", TestImage(40, 20), TestImage(40, 20), 0},
+      {"other path", TestImage(40, 20), TestImage(40, 20, 1, "b.jpg"), 1},
+      {"same path, turned", TestImage(40, 20), TestImage(40, 20, 6), 1},
+      {"same path, other size", TestImage(40, 20), TestImage(40, 21), 1},
+      {"same file by another path", original, linked, 0},
+      {"same inode on another device", original, otherDevice, 1},
+  };
+  for (const Case& c : cases) {
+    const ShowPlan plan = MakeShowPlan(Stage(100, 100), {c.first, c.second}, {3, 3});
+    EXPECT_EQ(plan.Slides[0].SameAs, 0) << c.name;
+    EXPECT_EQ(plan.Slides[1].SameAs, c.sameAs) << c.name;
+    EXPECT_EQ(plan.PictureCount(), c.sameAs == 0 ? 1u : 2u) << c.name;
+  }
+
+  // A picture returning after others points at its first slide; each
+  // shows at its own time, and the bitmap scaled down once serves all.
+  PlanOptions small = Stage(100, 100);
+  small.Resize = 1;
+  const ShowPlan plan =
+      MakeShowPlan(small,
+                   {TestImage(400, 200), TestImage(40, 20, 1, "b.jpg"), TestImage(400, 200),
+                    TestImage(40, 20, 1, "c.jpg"), TestImage(400, 200)},
+                   {3, 3, 3, 3, 3});
+  std::vector<int32_t> sameAs, pictureSlide;
+  for (int32_t i = 0; i < 5; ++i) {
+    sameAs.push_back(plan.Slides[static_cast<std::size_t>(i)].SameAs);
+    pictureSlide.push_back(plan.PictureSlide(i));
+  }
+  EXPECT_EQ(sameAs, (std::vector<int32_t>{0, 1, 0, 3, 0}));
+  EXPECT_EQ(pictureSlide, sameAs);
+  EXPECT_EQ(plan.PictureCount(), 3u);
+  EXPECT_EQ(plan.Slides[4].BitmapWidth, 100);
+  EXPECT_EQ(plan.Slides[4].Start, 12);
+  EXPECT_EQ(plan.Slides[4].Place, plan.Slides[0].Place);
+}
+
 }  // namespace

@@ -2,6 +2,9 @@
 // pictures and fades.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "PlanFixtures.h"
 #include "app/pixels/Renderer.h"
 
@@ -85,6 +88,33 @@ TEST(ShowRender, FadeMixesTheTwoSlides) {
   EXPECT_EQ(static_cast<int>((mid >> 8) & 0xFF), 0);
   EXPECT_NEAR(static_cast<int>(mid & 0xFF), 128, 1);
   EXPECT_EQ(PixelAt(r, r.Render(10), 20, 10), 0x0000FFu);
+}
+
+TEST(ShowRender, APictureShownAgainIsDecodedOnce) {
+  // red, blue, red, blue, 2 frames each, with a 1-frame fade, drawn frame
+  // by frame as the video writer does: passed slides are forgotten.
+  PlanOptions o;
+  o.StageWidth = 40;
+  o.StageHeight = 20;
+  o.FadeSeconds = 0.05;
+  const PlanImage red = TestImage(40, 20, 1, "red"), blue = TestImage(40, 20, 1, "blue");
+  const ShowPlan plan = MakeShowPlan(o, {red, blue, red, blue}, {2, 2, 2, 2});
+  std::map<std::string, int> decoded;
+  ShowRenderer r(plan, 40, 20, [&decoded](const PlanSlide& s) {
+    ++decoded[s.Image.Path];
+    return Source(s);
+  });
+  std::vector<uint32_t> colours;
+  int32_t slide = -1;
+  for (int32_t f = 0; f < plan.FrameCount; ++f) {
+    if (plan.SlideAt(f) != slide) r.Forget(slide = plan.SlideAt(f));
+    colours.push_back(PixelAt(r, r.Render(f), 20, 10));
+  }
+  EXPECT_EQ(decoded, (std::map<std::string, int>{{"red", 1}, {"blue", 1}}));
+  // Half and half in the fades; in the extra frame at the end the first
+  // slide fades in over the last, as the movie loops.
+  const uint32_t R = 0xFF0000u, B = 0x0000FFu, mix = 0x800080u;
+  EXPECT_EQ(colours, (std::vector<uint32_t>{R, mix, B, mix, R, mix, B, B, mix}));
 }
 
 }  // namespace

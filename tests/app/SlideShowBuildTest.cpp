@@ -132,23 +132,35 @@ TEST(BuildSlideShow, EachImageIsScaledToFitTheStage) {
   }
 }
 
-TEST(BuildSlideShow, SameFileTwiceGivesTwoBitmapsAndTwoShapes) {
+TEST(BuildSlideShow, AFileShownAgainIsStoredOnceAndPlacedAgain) {
+  // p, q, p, a hard link to p, and a copy of p: the link is the same file,
+  // the copy (the same bytes) another one.
   ScratchFolder dir;
   WriteBmp(dir / "p.bmp", 40, 30);
-  BuildSlideShow({Row(dir / "p.bmp", "1"), Row(dir / "p.bmp", "1")}, To(dir / "show.swf"));
+  WriteBmp(dir / "q.bmp", 20, 30);
+  WriteBmp(dir / "copy.bmp", 40, 30);
+  ASSERT_EQ(link((dir / "p.bmp").c_str(), (dir / "link.bmp").c_str()), 0);
+  const BuildReport report =
+      BuildSlideShow({Row(dir / "p.bmp", "1"), Row(dir / "q.bmp", "1"), Row(dir / "p.bmp", "1"),
+                      Row(dir / "link.bmp", "1"), Row(dir / "copy.bmp", "1")},
+                     To(dir / "show.swf"));
   const std::vector<Tag> tags = TagsOf(ReadFileBytes(dir / "show.swf"), kHeader);
-  // Row k (from 1) has its bitmap as ID 2k - 1 and its shape as 2k.
+  // Picture k (from 1, in the order first shown) has its bitmap as ID
+  // 2k - 1 and its shape as 2k.
   std::vector<std::string> ids;
   for (const Tag& t : tags)
     if (t.Code == tag::DefineBitsLossless || t.Code == tag::DefineShape2)
       ids.push_back(std::string(TagName(t.Code)) + " " +
                     ToHex(Bytes(t.Body.begin(), t.Body.begin() + 2)));
   EXPECT_EQ(ids, (std::vector<std::string>{"DefineBitsLossless 01 00", "DefineShape2 02 00",
-                                           "DefineBitsLossless 03 00", "DefineShape2 04 00"}));
-  const auto places = PlacementsOf(tags);
-  ASSERT_EQ(places.size(), 2u);
-  EXPECT_EQ(places[0]->CharacterId, 2);
-  EXPECT_EQ(places[1]->CharacterId, 4);
+                                           "DefineBitsLossless 03 00", "DefineShape2 04 00",
+                                           "DefineBitsLossless 05 00", "DefineShape2 06 00"}));
+  std::vector<int> placed;
+  for (const auto& place : PlacementsOf(tags)) placed.push_back(place->CharacterId);
+  EXPECT_EQ(placed, (std::vector<int>{2, 4, 2, 2, 6}));
+  EXPECT_EQ(report.Images, 5u);
+  EXPECT_EQ(report.SharedImages, 2u);
+  EXPECT_EQ(report.RepeatedImages, 1u);
 }
 
 TEST(BuildSlideShow, ProgressRisesToOneHundred) {
@@ -289,10 +301,21 @@ TEST_F(FailedBuild, TooManyFramesForTheSixteenBitCount) {
 }
 
 TEST_F(FailedBuild, MoreImagesThanSixteenBitCharacterIDsHold) {
-  // Delays of 0 keep the frames few; the two IDs a row takes would wrap.
+  // Delays of 0 keep the frames few; the two IDs a picture takes would
+  // wrap. The file measured at another size each time is another picture
+  // each time; measured alike, it is one picture shown 32768 times.
   const std::vector<ImageRow> rows(32768, Row(dir / "good.bmp", "0"));
-  EXPECT_EQ(ErrorOf(rows, {}),
-            "The slide show has too many images: 32768; a movie holds at most 32767");
+  int32_t width = 0;
+  auto growing = [&width](const std::string&) { return std::make_pair(++width, int32_t{30}); };
+  EXPECT_EQ(ErrorOf(rows, {}, growing),
+            "The slide show has too many different images: 32768; a movie holds at most 32767 "
+            "(an image shown again counts once)");
+  SlideShowSettings s;
+  s.ResultFile = dir / "many.swf";
+  const BuildReport report = BuildSlideShow(rows, s);
+  EXPECT_EQ(report.Images, 32768u);
+  EXPECT_EQ(report.SharedImages, 32767u);
+  EXPECT_EQ(report.RepeatedImages, 1u);
 }
 
 TEST_F(FailedBuild, MeasurerThatFailsOrReportsNoPixels) {
