@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "platform/ImageKinds.h"
-
 namespace {
 
 [[noreturn]] void Fail(const std::string& name, const std::string& problem) {
@@ -115,23 +113,19 @@ std::pair<int32_t, int32_t> JpegSize(TStream& s, const std::string& name) {
 std::pair<int32_t, int32_t> ReadImageSize(TStream& stream, const std::string& name) {
   uint8_t head[10];
   const std::size_t got = stream.Read(head, sizeof head);
-  const TImageFileKind kind = DetectImageKind(head, got);
-  if (kind == TImageFileKind::Jpeg) {
+  if (got >= 2 && head[0] == 0xFF && head[1] == 0xD8) {
     stream.Seek(static_cast<int64_t>(2) - static_cast<int64_t>(got), TSeekOrigin::Current);
     return JpegSize(stream, name);
   }
   if (got < sizeof head) Fail(name, "the file is too short to be an image");
-  switch (kind) {
-    case TImageFileKind::Png:
-      stream.Seek(-2, TSeekOrigin::Current);
-      return PngSize(stream, name);
-    case TImageFileKind::Gif:
-      return GifSize(head, name);
-    case TImageFileKind::Bmp:
-      return BmpSize(stream, name);
-    default:
-      Fail(name, "not a JPEG, PNG, GIF or BMP image");
+  static const uint8_t pngSig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (std::memcmp(head, pngSig, 8) == 0) {
+    stream.Seek(-2, TSeekOrigin::Current);
+    return PngSize(stream, name);
   }
+  if (std::memcmp(head, "GIF8", 4) == 0) return GifSize(head, name);
+  if (head[0] == 'B' && head[1] == 'M') return BmpSize(stream, name);
+  Fail(name, "not a JPEG, PNG, GIF or BMP image");
 }
 
 std::pair<int32_t, int32_t> ReadImageSize(const std::string& fileName) {

@@ -626,9 +626,24 @@ int TBMPReader::CountColors() {
     }
     case 24:
     case 32: {
+      const std::size_t step = bits / 8;
+      const std::size_t pixels = w * Rows_.size();
+      // A small picture's colours are sorted and counted: cheaper than
+      // clearing a table of every colour for it.
+      constexpr std::size_t kSortedUpTo = std::size_t{1} << 16;
+      if (pixels <= kSortedUpTo) {
+        std::vector<uint32_t> colours;
+        colours.reserve(pixels);
+        for (const uint8_t* row : Rows_)
+          for (std::size_t x = 0; x < w; ++x) {
+            const uint8_t* p = row + step * x;
+            colours.push_back(p[0] | (p[1] << 8) | (p[2] << 16));
+          }
+        std::sort(colours.begin(), colours.end());
+        return static_cast<int>(std::unique(colours.begin(), colours.end()) - colours.begin());
+      }
       // One presence bit per colour: 2 MiB.
       std::vector<uint8_t> seen(std::size_t{1} << 21, 0);
-      const std::size_t step = bits / 8;
       int count = 0;
       for (const uint8_t* row : Rows_) {
         for (std::size_t x = 0; x < w; ++x) {

@@ -58,6 +58,29 @@ inline bool Exists(const std::string& name) {
 }
 
 // Names in a folder (for "no new file" checks), sorted.
+// True when process pid has its new result file open in folder: the unnamed
+// file a result is written into ("FOLDER/#INODE (deleted)" in /proc), or the
+// hidden named one where the file system has no unnamed files.
+inline bool WritesResultIn(pid_t pid, const std::string& given) {
+  char real[4096];
+  const std::string folder = realpath(given.c_str(), real) ? real : given;
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  FILE* p = popen(("ls '" + fds + "' 2>/dev/null").c_str(), "r");
+  char line[256];
+  bool found = false;
+  while (p && fgets(line, sizeof line, p)) {
+    std::string fd = line;
+    if (!fd.empty() && fd.back() == '\n') fd.pop_back();
+    char target[4096];
+    const ssize_t n = readlink((fds + "/" + fd).c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    const std::string t(target, static_cast<std::size_t>(n));
+    if (t.rfind(folder + "/#", 0) == 0 || t.rfind(folder + "/.ss", 0) == 0) found = true;
+  }
+  if (p) pclose(p);
+  return found;
+}
+
 inline std::vector<std::string> FolderNames(const std::string& folder) {
   std::vector<std::string> names;
   FILE* p = popen(("ls -A '" + folder + "'").c_str(), "r");

@@ -268,11 +268,11 @@ TEST_F(CliInputs, AnInterruptedBuildLeavesNoTemporaryFile) {
       execv(program.c_str(), argv.data());
       _exit(98);
     }
-    // Wait until the temporary file is there, then interrupt.
+    // Wait until the new result is being written, then interrupt.
     bool started = false;
     for (int k = 0; k < 400 && !started; ++k) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      started = FolderNames(dir.Path()).size() > files;
+      started = WritesResultIn(pid, dir.Path());
     }
     kill(pid, sig);
     int status = 0;

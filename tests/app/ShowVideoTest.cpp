@@ -555,10 +555,10 @@ TEST(VideoCli, TerminatedBuildLeavesNoFile) {
           "-s", "640x480", "-d", "3000", "red.bmp", static_cast<char*>(nullptr));
     _exit(127);
   }
-  // Waits for the temporary file to appear, then stops the build.
+  // Waits until the video is being written, then stops the build.
   bool started = false;
   for (int i = 0; i < 600 && !started; ++i) {
-    started = FolderNames(dir.Path()).size() > before.size();
+    started = WritesResultIn(child, dir.Path());
     if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_TRUE(started);

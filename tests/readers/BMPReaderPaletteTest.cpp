@@ -1,6 +1,8 @@
 // Palette alpha, colour counting with palette compaction, and copying.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "BMPFixtures.h"
 #include "readers/BMPReader.h"
 
@@ -195,3 +197,38 @@ TEST(BMPReaderCopy, SetBitmapInfoTurnsRunLengthIntoPlain) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 24- or 32-bit picture of w x h whose pixels take `colours` values in turn.
+Bytes TrueColourFile(int bits, int w, int h, uint32_t colours) {
+  std::vector<std::vector<uint32_t>> rows(static_cast<std::size_t>(h));
+  uint32_t k = 0;
+  for (auto& row : rows)
+    for (int x = 0; x < w; ++x) row.push_back((k++ % colours) * 0x010307u & 0xFFFFFFu);
+  BmpLayout s;
+  s.Width = w;
+  s.Height = h;
+  s.BitCount = static_cast<uint16_t>(bits);
+  s.Data = PackRows(rows, bits);
+  return MakeBmp(s);
+}
+
+}  // namespace
+
+TEST(BMPReaderColors, TrueColourCountsAgreeForSmallAndLargePictures) {
+  // Small pictures are counted by sorting, large ones with a table of every
+  // colour: both count the same.
+  struct Case {
+    int Bits, W, H;
+    uint32_t Colours;
+  };
+  for (const Case& c : {Case{24, 3, 2, 5}, Case{24, 256, 256, 1000}, Case{24, 257, 256, 1000},
+                        Case{32, 16, 16, 256}, Case{32, 600, 300, 70000}, Case{24, 1, 1, 1}}) {
+    TBMPReader r;
+    LoadBytes(r, TrueColourFile(c.Bits, c.W, c.H, c.Colours));
+    const uint32_t pixels = static_cast<uint32_t>(c.W * c.H);
+    EXPECT_EQ(r.CountColors(), static_cast<int>(std::min(pixels, c.Colours)))
+        << c.Bits << " bits, " << c.W << " x " << c.H;
+  }
+}
