@@ -7,14 +7,6 @@
 
 namespace {
 
-void ReadRectInto(TBitsEngine& be, TSWFRect& rect) {
-  TRect r = be.ReadRect();
-  rect.Xmin = r.Left;
-  rect.Xmax = r.Right;
-  rect.Ymin = r.Top;
-  rect.Ymax = r.Bottom;
-}
-
 // A glyph SHAPE: one fill style, no line style, the records and an end
 // record, padded to a byte.
 void WriteGlyphShape(TBitsEngine& be, const TSWFShapeRecordList& records) {
@@ -138,7 +130,7 @@ void TSWFDefineFont3::ReadBody(TBitsEngine& be) {
   Descent = be.ReadUI16();
   Leading = static_cast<int16_t>(be.ReadUI16());
   for (auto& g : Glyphs) g->Advance = static_cast<int16_t>(be.ReadUI16());
-  for (auto& g : Glyphs) ReadRectInto(be, g->Bounds);
+  for (auto& g : Glyphs) ReadShapeRect(be, g->Bounds);
   uint16_t kerningCount = be.ReadUI16();
   const int recordBytes = WideCodes ? 6 : 4;
   if (Remaining(be, end) < int64_t(kerningCount) * recordBytes)

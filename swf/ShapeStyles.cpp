@@ -18,20 +18,6 @@ void CheckFillType(bool fits, uint8_t type) {
     throw EShapeError("Fill style type " + TypeText(type) + " does not match its style class");
 }
 
-void ReadColor(TBitsEngine& be, TSWFRGBA& color, bool alpha) {
-  if (alpha)
-    color.SetRGBA(be.ReadRGBA());
-  else
-    color.SetRGB(be.ReadRGB());
-}
-
-void WriteColor(TBitsEngine& be, const TSWFRGBA& color, bool alpha) {
-  if (alpha)
-    be.WriteRGBA(color.GetRGBA());
-  else
-    be.WriteRGB(color.AsColor());
-}
-
 bool IsBitmapType(uint8_t type) {
   return type >= filltype::RepeatingBitmap && type <= filltype::NonSmoothedClippedBitmap;
 }
@@ -80,13 +66,13 @@ void TSWFColorFill::Assign(const TSWFFillStyle& source) {
 }
 
 void TSWFColorFill::Read(TBitsEngine& be) {
-  ReadColor(be, Color, HasAlpha);
+  ReadShapeColor(be, Color, HasAlpha);
 }
 
 void TSWFColorFill::Write(TBitsEngine& be) {
   CheckFillType(FillStyleType == filltype::Solid, FillStyleType);
   be.WriteUI8(FillStyleType);
-  WriteColor(be, Color, HasAlpha);
+  WriteShapeColor(be, Color, HasAlpha);
 }
 
 void TSWFImageFill::Assign(const TSWFFillStyle& source) {
@@ -156,7 +142,7 @@ void TSWFBaseGradientFill::ReadGradient(TBitsEngine& be) {
   GradientCount = static_cast<uint8_t>(b & 15);
   for (int i = 1; i <= GradientCount; ++i) {
     SetRatio(i, be.ReadUI8());
-    ReadColor(be, GetGradientColor(i), HasAlpha);
+    ReadShapeColor(be, GetGradientColor(i), HasAlpha);
   }
 }
 
@@ -167,7 +153,7 @@ void TSWFBaseGradientFill::WriteGradient(TBitsEngine& be) {
                                    GradientCount));
   for (int i = 1; i <= GradientCount; ++i) {
     be.WriteUI8(Ratio(i));
-    WriteColor(be, GetGradientColor(i), HasAlpha);
+    WriteShapeColor(be, GetGradientColor(i), HasAlpha);
   }
 }
 
@@ -263,12 +249,12 @@ void TSWFLineStyle::Assign(const TSWFLineStyle& source) {
 
 void TSWFLineStyle::Read(TBitsEngine& be) {
   Width = be.ReadUI16();
-  ReadColor(be, Color, Color.HasAlpha);
+  ReadShapeColor(be, Color, Color.HasAlpha);
 }
 
 void TSWFLineStyle::Write(TBitsEngine& be) {
   be.WriteUI16(Width);
-  WriteColor(be, Color, Color.HasAlpha);
+  WriteShapeColor(be, Color, Color.HasAlpha);
 }
 
 TSWFFillStyle* TSWFLineStyle2::GetFillType(int type) {
@@ -424,4 +410,26 @@ void ReadLineStyleArray(TBitsEngine& be, TSWFLineStyleList& styles, bool hasAlph
     style->Read(be);
     styles.Add(std::move(style));
   }
+}
+
+void ReadShapeColor(TBitsEngine& be, TSWFRGBA& color, bool alpha) {
+  if (alpha)
+    color.SetRGBA(be.ReadRGBA());
+  else
+    color.SetRGB(be.ReadRGB());
+}
+
+void WriteShapeColor(TBitsEngine& be, const TSWFRGBA& color, bool alpha) {
+  if (alpha)
+    be.WriteRGBA(color.GetRGBA());
+  else
+    be.WriteRGB(color.AsColor());
+}
+
+void ReadShapeRect(TBitsEngine& be, TSWFRect& rect) {
+  const TRect r = be.ReadRect();
+  rect.Xmin = r.Left;
+  rect.Xmax = r.Right;
+  rect.Ymin = r.Top;
+  rect.Ymax = r.Bottom;
 }

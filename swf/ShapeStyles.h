@@ -186,6 +186,11 @@ class TSWFFocalGradientFill : public TSWFGradientFill {
 // EShapeError otherwise, instead of a record that would read back wrong.
 void WriteShapeRect(TBitsEngine& be, const TSWFRect& rect);
 void WriteShapeMatrix(TBitsEngine& be, const TSWFMatrix& matrix);
+// Reads a RECT into rect.
+void ReadShapeRect(TBitsEngine& be, TSWFRect& rect);
+// A colour as RGBA (alpha) or RGB.
+void ReadShapeColor(TBitsEngine& be, TSWFRGBA& color, bool alpha);
+void WriteShapeColor(TBitsEngine& be, const TSWFRGBA& color, bool alpha);
 
 // A new fill style of the class the type byte selects, with that type.
 // Throws EShapeError for a type outside the table.

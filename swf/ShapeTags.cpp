@@ -2,18 +2,6 @@
 
 #include "swf/SWFConst.h"
 
-namespace {
-
-void ReadRectInto(TBitsEngine& be, TSWFRect& rect) {
-  TRect r = be.ReadRect();
-  rect.Xmin = r.Left;
-  rect.Xmax = r.Right;
-  rect.Ymin = r.Top;
-  rect.Ymax = r.Bottom;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- TSWFDefineShape
 
 void TSWFDefineShape::Assign(const TBasedSWFObject& source) {
@@ -41,7 +29,7 @@ void TSWFDefineShape::ReadBody(TBitsEngine& be) {
   else if (TagCode == tag::DefineShape3 || TagCode == tag::DefineShape4)
     HasAlpha = true;
   CharacterId = be.ReadUI16();
-  ReadRectInto(be, ShapeBounds);
+  ReadShapeRect(be, ShapeBounds);
   ReadExtraHeader(be);
   ReadFillStyleArray(be, FillStyles, HasAlpha);
   ReadLineStyleArray(be, LineStyles, HasAlpha, TagCode == tag::DefineShape4);
@@ -107,7 +95,7 @@ void TSWFDefineShape4::Assign(const TBasedSWFObject& source) {
 }
 
 void TSWFDefineShape4::ReadExtraHeader(TBitsEngine& be) {
-  ReadRectInto(be, EdgeBounds);
+  ReadShapeRect(be, EdgeBounds);
   uint8_t flags = be.ReadUI8();
   UsesNonScalingStrokes = (flags & 0x02) != 0;
   UsesScalingStrokes = (flags & 0x01) != 0;

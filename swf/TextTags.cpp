@@ -7,28 +7,6 @@
 
 namespace {
 
-void ReadRectInto(TBitsEngine& be, TSWFRect& rect) {
-  TRect r = be.ReadRect();
-  rect.Xmin = r.Left;
-  rect.Xmax = r.Right;
-  rect.Ymin = r.Top;
-  rect.Ymax = r.Bottom;
-}
-
-void ReadColor(TBitsEngine& be, TSWFRGBA& color, bool alpha) {
-  if (alpha)
-    color.SetRGBA(be.ReadRGBA());
-  else
-    color.SetRGB(be.ReadRGB());
-}
-
-void WriteColor(TBitsEngine& be, const TSWFRGBA& color, bool alpha) {
-  if (alpha)
-    be.WriteRGBA(color.GetRGBA());
-  else
-    be.WriteRGB(color.AsColor());
-}
-
 // Text record flags (the first byte).
 constexpr uint8_t RecordType = 0x80;
 constexpr uint8_t HasFontFlag = 0x08;
@@ -51,7 +29,7 @@ void TSWFTextRecord::Read(TBitsEngine& be, uint8_t flags, bool hasAlpha, uint8_t
   HasYOffset = (flags & HasYOffsetFlag) != 0;
   HasXOffset = (flags & HasXOffsetFlag) != 0;
   if (HasFont) FontId = be.ReadUI16();
-  if (HasColor) ReadColor(be, Color, hasAlpha);
+  if (HasColor) ReadShapeColor(be, Color, hasAlpha);
   if (HasXOffset) XOffset = static_cast<int16_t>(be.ReadUI16());
   if (HasYOffset) YOffset = static_cast<int16_t>(be.ReadUI16());
   if (HasFont) TextHeight = be.ReadUI16();
@@ -71,7 +49,7 @@ void TSWFTextRecord::Write(TBitsEngine& be, bool hasAlpha, uint8_t glyphBits,
       RecordType | (HasFont ? HasFontFlag : 0) | (HasColor ? HasColorFlag : 0) |
       (HasYOffset ? HasYOffsetFlag : 0) | (HasXOffset ? HasXOffsetFlag : 0)));
   if (HasFont) be.WriteUI16(FontId);
-  if (HasColor) WriteColor(be, Color, hasAlpha);
+  if (HasColor) WriteShapeColor(be, Color, hasAlpha);
   if (HasXOffset) be.WriteUI16(static_cast<uint16_t>(XOffset));
   if (HasYOffset) be.WriteUI16(static_cast<uint16_t>(YOffset));
   if (HasFont) be.WriteUI16(TextHeight);
@@ -107,7 +85,7 @@ void TSWFDefineText::ReadBody(TBitsEngine& be) {
   else if (TagCode == tag::DefineText2)
     HasAlpha = true;
   CharacterId = be.ReadUI16();
-  ReadRectInto(be, TextBounds);
+  ReadShapeRect(be, TextBounds);
   TextMatrix.SetRec(be.ReadMatrix());
   GlyphBits = be.ReadUI8();
   AdvanceBits = be.ReadUI8();
@@ -157,7 +135,7 @@ void TSWFDefineEditText::Assign(const TBasedSWFObject& source) {
 
 void TSWFDefineEditText::ReadBody(TBitsEngine& be) {
   CharacterId = be.ReadUI16();
-  ReadRectInto(be, Bounds);
+  ReadShapeRect(be, Bounds);
   uint8_t a = be.ReadUI8();
   uint8_t b = be.ReadUI8();
   HasText = (a & 0x80) != 0;
