@@ -1,10 +1,10 @@
 #include "app/build/Music.h"
 
 #include "app/build/MediaLibrary.h"
-#include "app/build/SoundFile.h"
 #include "composer/Movie.h"
 #include "composer/Sound.h"
 #include "platform/FileNames.h"
+#include "platform/ReadOnlyFile.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ constexpr double kMovieFramesMax = 65535;
 // Returns false, leaving the movie unchanged, when the movie cannot carry it
 // so (another sample rate, another format, no sound found).
 bool AddAsItIs(TFlashMovie& movie, const std::string& musicFile) {
-  auto file = std::make_unique<TSoundFileStream>(musicFile);
+  auto file = std::make_unique<TReadOnlyFileStream>(musicFile, "sound");
   const std::string ext = UpperCase(ExtractFileExt(musicFile));
   if (ext != ".WAV" && ext != ".MP3") return false;
   try {

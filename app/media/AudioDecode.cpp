@@ -49,7 +49,7 @@ int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
 }
 
 int ReadPacket(void* opaque, uint8_t* buffer, int size) {
-  auto* file = static_cast<TSoundFileStream*>(opaque);
+  auto* file = static_cast<TReadOnlyFileStream*>(opaque);
   try {
     const std::size_t n = file->Read(buffer, static_cast<std::size_t>(std::max(size, 0)));
     return n == 0 ? AVERROR_EOF : static_cast<int>(n);
@@ -59,7 +59,7 @@ int ReadPacket(void* opaque, uint8_t* buffer, int size) {
 }
 
 int64_t SeekFile(void* opaque, int64_t offset, int whence) {
-  auto* file = static_cast<TSoundFileStream*>(opaque);
+  auto* file = static_cast<TReadOnlyFileStream*>(opaque);
   try {
     if (whence & AVSEEK_SIZE) return file->Size();
     switch (whence & ~AVSEEK_FORCE) {
@@ -103,7 +103,7 @@ struct Layout {
 struct AudioDecoder::Impl {
   std::string path;
   int rate = 0, channels = 0;
-  std::unique_ptr<TSoundFileStream> file;
+  std::unique_ptr<TReadOnlyFileStream> file;
   // Everything below is made again by Open.
   std::unique_ptr<AVIOContext, IOFree> io;
   std::unique_ptr<AVFormatContext, FormatCloser> format;
@@ -348,7 +348,7 @@ AudioDecoder::AudioDecoder(const std::string& path, int sampleRate, int channels
   d.rate = sampleRate;
   d.channels = channels;
   av_channel_layout_default(&d.outLayout.L, channels);
-  d.file = std::make_unique<TSoundFileStream>(path);
+  d.file = std::make_unique<TReadOnlyFileStream>(path, "sound");
   d.Open();
   if (!d.Fill()) d.Fail("it holds no audio samples");
 }

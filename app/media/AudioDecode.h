@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "app/build/SoundFile.h"
+#include "platform/ReadOnlyFile.h"
 #include "platform/Streams.h"
 
 // Decodes one audio file into interleaved float samples (nominally -1..1)

@@ -1,4 +1,4 @@
-#include "app/build/SoundFile.h"
+#include "platform/ReadOnlyFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,13 +23,14 @@ std::string LowerFirst(std::string s) {
 
 }  // namespace
 
-std::string SoundReadError(const std::string& path, const std::string& reason) {
-  return "Cannot read sound \"" + path + "\": " + reason;
+std::string ReadError(const std::string& what, const std::string& path, const std::string& reason) {
+  return "Cannot read " + what + " \"" + path + "\": " + reason;
 }
 
 // ---------------------------------------------------------------- file
 
-TSoundFileStream::TSoundFileStream(const std::string& path) : path_(path) {
+TReadOnlyFileStream::TReadOnlyFileStream(const std::string& path, const std::string& what)
+    : path_(path), what_(what) {
   std::string reason;
   TFileHandle fd = OpenRegularFile(path, reason);
   if (!fd) {
@@ -39,20 +40,20 @@ TSoundFileStream::TSoundFileStream(const std::string& path) : path_(path) {
       reason = "it is not a regular file";
     else
       reason = LowerFirst(reason);
-    throw EFlashError(SoundReadError(path, reason));
+    throw EFlashError(ReadError(what, path, reason));
   }
   fd_ = fd.Release();
 }
 
-TSoundFileStream::~TSoundFileStream() {
+TReadOnlyFileStream::~TReadOnlyFileStream() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void TSoundFileStream::Fail(const std::string& what) const {
-  throw EFileError(SoundReadError(path_, what + LowerFirst(std::strerror(errno))));
+void TReadOnlyFileStream::Fail(const std::string& prefix) const {
+  throw EFileError(ReadError(what_, path_, prefix + LowerFirst(std::strerror(errno))));
 }
 
-std::size_t TSoundFileStream::Read(void* buffer, std::size_t count) {
+std::size_t TReadOnlyFileStream::Read(void* buffer, std::size_t count) {
   for (;;) {
     const ssize_t n = ::read(fd_, buffer, count);
     if (n >= 0) return static_cast<std::size_t>(n);
@@ -60,11 +61,11 @@ std::size_t TSoundFileStream::Read(void* buffer, std::size_t count) {
   }
 }
 
-void TSoundFileStream::Write(const void*, std::size_t) {
-  throw EFileError(SoundReadError(path_, "the file is open for reading only"));
+void TReadOnlyFileStream::Write(const void*, std::size_t) {
+  throw EFileError(ReadError(what_, path_, "the file is open for reading only"));
 }
 
-int64_t TSoundFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+int64_t TReadOnlyFileStream::Seek(int64_t offset, TSeekOrigin origin) {
   const int whence = origin == TSeekOrigin::Beginning ? SEEK_SET
                      : origin == TSeekOrigin::Current ? SEEK_CUR
                                                       : SEEK_END;
@@ -73,12 +74,12 @@ int64_t TSoundFileStream::Seek(int64_t offset, TSeekOrigin origin) {
   return static_cast<int64_t>(pos);
 }
 
-int64_t TSoundFileStream::Size() {
+int64_t TReadOnlyFileStream::Size() {
   struct stat st {};
   if (fstat(fd_, &st) != 0) Fail("");
   return static_cast<int64_t>(st.st_size);
 }
 
-void TSoundFileStream::SetSize(int64_t) {
-  throw EFileError(SoundReadError(path_, "the file is open for reading only"));
+void TReadOnlyFileStream::SetSize(int64_t) {
+  throw EFileError(ReadError(what_, path_, "the file is open for reading only"));
 }
