@@ -21,8 +21,13 @@ void AppendUtf8(std::string& out, char32_t c) {
   } else if (c < 0x800) {
     out += static_cast<char>(0xC0 | (c >> 6));
     out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
+  } else if (c < 0x10000) {
     out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
@@ -83,6 +88,12 @@ std::string Utf8ToAnsi(const std::string& utf8) {
     out += mapped < 0 ? '?' : static_cast<char>(mapped);
     i += static_cast<std::size_t>(len);
   }
+  return out;
+}
+
+std::string CodePointsToUtf8(const std::u32string& codePoints) {
+  std::string out;
+  for (char32_t c : codePoints) AppendUtf8(out, c <= 0x10FFFF ? c : char32_t(0xFFFD));
   return out;
 }
 

@@ -14,6 +14,8 @@ std::string Utf8ToAnsi(const std::string& utf8);
 // UTF-8 to code points; a byte that starts no valid sequence (and an encoded
 // surrogate) becomes U+FFFD.
 std::u32string Utf8ToCodePoints(const std::string& utf8);
+// Code points as UTF-8 (any above U+10FFFF as U+FFFD).
+std::string CodePointsToUtf8(const std::u32string& codePoints);
 
 // Text for a one-line message on a terminal: control bytes (newline, tab,
 // escape, DEL and the rest below 0x20) become C-style escapes ("\n", "\t",

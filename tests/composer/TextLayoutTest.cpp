@@ -5,6 +5,7 @@
 #include <string>
 
 #include "composer/TextLayout.h"
+#include "platform/TextConv.h"
 
 namespace {
 
@@ -47,20 +48,7 @@ std::u32string LineText(const TLaidLine& line) {
 }
 
 std::string Utf8(const std::u32string& s) {
-  std::string out;
-  for (char32_t c : s) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
+  return CodePointsToUtf8(s);
 }
 
 std::string Lines(const TTextLayout& layout) {

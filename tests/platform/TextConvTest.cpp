@@ -87,3 +87,10 @@ TEST(TextConv, Utf8ToCodePoints) {
 }
 
 }  // namespace
+
+TEST(TextConv, CodePointsToUtf8RoundTrips) {
+  const std::u32string text = U"A\u00C5\u03A9\u20AC\U0001F600";
+  EXPECT_EQ(CodePointsToUtf8(text), "A\xC3\x85\xCE\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+  EXPECT_EQ(Utf8ToCodePoints(CodePointsToUtf8(text)), text);
+  EXPECT_EQ(CodePointsToUtf8(std::u32string(1, char32_t(0x110000))), "\xEF\xBF\xBD");
+}
