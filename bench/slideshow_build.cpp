@@ -1,7 +1,8 @@
 // The whole slide-show build through the driver, each against a baseline
 // measured in the same run:
 //   50 JPEG files of about 500 KB  vs  copying their bytes into one file
-//                                      (goal: at most 1.5 times),
+//                                      (goal: at most 1.5 times), and the
+//                                      check of their data on its own,
 //   20 PNG files of 1920 x 1080     vs  libpng decoding plus zlib compression
 //                                      of their pixels (goal: at most 1.3 times).
 // The inputs are generated into a temporary folder when the program starts.
@@ -24,6 +25,7 @@
 
 #include "BenchFiles.h"
 #include "app/build/Build.h"
+#include "app/pixels/Pixels.h"
 
 namespace {
 
@@ -105,6 +107,18 @@ void BM_CopyJpegBytes(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TheInputs().JpegBytes));
 }
 BENCHMARK(BM_CopyJpegBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the build's check of kept JPEGs costs on its own: every file decoded
+// at an eighth of its size, one after another on one thread (the build
+// spreads them over its workers).
+void BM_CheckJpegData(benchmark::State& state) {
+  bench::ResetPeakMemory();
+  for (auto _ : state)
+    for (const std::string& name : TheInputs().Jpegs) CheckJpegData(name);
+  state.counters["peak_MB"] = bench::PeakMemoryMB();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TheInputs().JpegBytes));
+}
+BENCHMARK(BM_CheckJpegData)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BuildPngShow(benchmark::State& state) {
   BuildShow(state, TheInputs().Pngs, TheInputs().PngBytes);

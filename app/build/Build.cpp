@@ -27,9 +27,12 @@ namespace {
 
 // The file's frame count is 16 bits.
 constexpr int64_t MaxFrameCount = 65535;
-// Character IDs are 16 bits and 0 is not used: two per picture (bitmap,
-// shape); a picture shown again takes none.
-constexpr std::size_t MaxPictures = 32767;
+// Character IDs are 16 bits and 0 is not used (one may go to the music):
+// two or three per picture (CharactersPerPicture); a picture shown again
+// takes none.
+std::size_t MaxPictures(const ShowPlan& plan) {
+  return CharactersPerPicture(plan) == 2 ? 32767 : 21844;
+}
 // The SWF header's file length is 32 bits.
 constexpr uint64_t MaxFileLength = 0xFFFFFFFFull;
 
@@ -270,11 +273,11 @@ ShowPlan PlanSlideShow(const std::vector<ImageRow>& rows, const SlideShowSetting
     if (skipped) skipped->insert(skipped->end(), failedPaths.begin(), failedPaths.end());
   }
   ShowPlan plan = MakeShowPlan(options, images, frames);
-  // Each picture of a movie takes two character IDs, which are 16 bits.
   const std::size_t pictures = plan.PictureCount();
-  if (!video && pictures > MaxPictures)
+  if (!video && pictures > MaxPictures(plan))
     throw EFlashError("The slide show has too many different images: " + std::to_string(pictures) +
-                      "; a movie holds at most " + std::to_string(MaxPictures) +
+                      "; a movie holds at most " + std::to_string(MaxPictures(plan)) +
+                      (CharactersPerPicture(plan) == 2 ? "" : " with fades") +
                       " (an image shown again counts once)");
   return plan;
 }

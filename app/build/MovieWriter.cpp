@@ -1,8 +1,15 @@
 #include "app/build/MovieWriter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "composer/FlashObjects.h"
+
+int CharactersPerPicture(const ShowPlan& plan) {
+  for (const PlanSlide& s : plan.Slides)
+    if (s.FadeOut > 0) return 3;
+  return 2;
+}
 
 TPlacementLook SlideLook(const ShowPlan& plan, int32_t slide, int32_t frame) {
   const PlanSlide& s = plan.Slides[static_cast<std::size_t>(slide)];
@@ -28,31 +35,82 @@ ShowSwfWriter::ShowSwfWriter(const ShowPlan& plan, TFlashMovie& movie, ImageSour
       movie_(movie),
       images_(std::move(images)),
       picture_(plan.Slides.size()),
-      firstId_(movie.NextCharacterId) {
+      firstId_(movie.NextCharacterId),
+      perPicture_(CharactersPerPicture(plan)) {
   std::size_t pictures = 0;
   for (std::size_t i = 0; i < picture_.size(); ++i) {
     const auto first = static_cast<std::size_t>(plan.PictureSlide(static_cast<int32_t>(i)));
     picture_[i] = first == i ? pictures++ : picture_[first];
   }
   defined_.assign(pictures, false);
+  cover_.assign(pictures, PlanRect{});
+  if (perPicture_ < 3) return;
+  for (std::size_t i = 0; i < picture_.size(); ++i) {
+    const PlanRect r = plan.FadeInCover(static_cast<int32_t>(i));
+    if (r.Empty()) continue;
+    PlanRect& c = cover_[picture_[i]];
+    if (c.Empty()) {
+      c = r;
+      continue;
+    }
+    c.Left = std::min(c.Left, r.Left), c.Top = std::min(c.Top, r.Top);
+    c.Right = std::max(c.Right, r.Right), c.Bottom = std::max(c.Bottom, r.Bottom);
+  }
 }
 
 uint16_t ShowSwfWriter::ShapeId(std::size_t slide) const {
-  // Each picture takes two IDs, bitmap then shape, in the order pictures
-  // are first shown.
-  return static_cast<uint16_t>(firstId_ + 2 * picture_[slide] + 1);
+  // Each picture takes its IDs (bitmap, shape, the background beneath it)
+  // in the order pictures are first shown.
+  return static_cast<uint16_t>(firstId_ + perPicture_ * picture_[slide] + 1);
 }
 
 void ShowSwfWriter::Define(std::size_t slide) {
   const std::size_t picture = picture_[slide];
   std::unique_ptr<TFlashImage> image = images_(slide);
-  image->SetCharacterId(static_cast<uint16_t>(firstId_ + 2 * picture));
-  movie_.NextCharacterId = static_cast<uint16_t>(firstId_ + 2 * picture + 1);
+  image->SetCharacterId(static_cast<uint16_t>(firstId_ + perPicture_ * picture));
+  movie_.NextCharacterId = static_cast<uint16_t>(firstId_ + perPicture_ * picture + 1);
   TFlashImage* raw = movie_.Add(std::move(image));
   movie_.Images().Add(raw);
   TFlashShape* shape = movie_.NewRectangleShape(0, 0, raw->Width, raw->Height);
   shape->AddImageFill(*raw, ImageFillFit, 1.0f, 1.0f);
+  if (!cover_[picture].Empty()) DefineBacking(picture, *raw);
   defined_[picture] = true;
+}
+
+void ShowSwfWriter::DefineBacking(std::size_t picture, const TFlashImage& image) {
+  // In the shape's units (bitmap pixels, like the picture's shape), a
+  // pixel wider on every side than the plan asks.
+  const std::size_t slide = static_cast<std::size_t>(
+      std::find(picture_.begin(), picture_.end(), picture) - picture_.begin());
+  const PlanSlide& s = plan_.Slides[slide];
+  const double rx = static_cast<double>(image.Width) / s.Image.Width;
+  const double ry = static_cast<double>(image.Height) / s.Image.Height;
+  const PlanRect& c = cover_[picture];
+  const int32_t left = std::min(0, static_cast<int32_t>(std::floor(c.Left * rx)) - 1);
+  const int32_t top = std::min(0, static_cast<int32_t>(std::floor(c.Top * ry)) - 1);
+  const int32_t width = image.Width, height = image.Height;
+  const int32_t right = std::max(width, static_cast<int32_t>(std::ceil(c.Right * rx)) + 1);
+  const int32_t bottom = std::max(height, static_cast<int32_t>(std::ceil(c.Bottom * ry)) + 1);
+  TFlashShape* shape = movie_.NewShape();
+  shape->SetShapeBounds(left, top, right, bottom);
+  // The outer rectangle clockwise, the picture's counter-clockwise: the
+  // fill lies between them.
+  shape->Edges->MoveTo(left, top);
+  shape->Edges->RectangleDelta(right - left, bottom - top);
+  // (From the top right corner: a move to 0, 0 would be written with no
+  // bits, which some readers get wrong.)
+  shape->Edges->MoveTo(width, 0);
+  shape->Edges->LineDelta(-width, 0);
+  shape->Edges->LineDelta(0, height);
+  shape->Edges->LineDelta(width, 0);
+  shape->Edges->LineDelta(0, -height);
+  shape->Edges->EndEdges();
+  auto fill = std::make_unique<TSWFColorFill>();
+  const uint32_t bg = plan_.Options.Background;
+  fill->Color.R = static_cast<uint8_t>(bg >> 16);
+  fill->Color.G = static_cast<uint8_t>(bg >> 8);
+  fill->Color.B = static_cast<uint8_t>(bg);
+  shape->AddFillStyle(std::move(fill));
 }
 
 void ShowSwfWriter::AddEmptyShow() {
@@ -77,7 +135,10 @@ void ShowSwfWriter::AddSlide(std::size_t i) {
   // Every slide after the first replaces the one before at depth 1; one
   // that faded in at depth 2 leaves it.
   run.Place(ShapeId(i), 1, i > 0, 0, std::move(looks));
-  if (s.FadeIn > 0) run.Remove(2, 0);
+  if (s.FadeIn > 0) {
+    run.Remove(2, 0);
+    run.Remove(3, 0);
+  }
 
   const std::size_t next = i + 1 < n ? i + 1 : 0;
   uint16_t fadeFrom = length;
@@ -86,7 +147,9 @@ void ShowSwfWriter::AddSlide(std::size_t i) {
     std::vector<TPlacementLook> fading;
     for (int32_t f = spanStart + fadeFrom; f < spanEnd; ++f)
       fading.push_back(SlideLook(plan_, static_cast<int32_t>(next), f));
-    run.Place(ShapeId(next), 2, false, fadeFrom, std::move(fading));
+    // The background beneath it, placed the same way.
+    run.Place(BackingId(next), 2, false, fadeFrom, fading);
+    run.Place(ShapeId(next), 3, false, fadeFrom, std::move(fading));
   }
 
   // Points where the run is split: the next slide's definitions go before

@@ -3,6 +3,15 @@
 // slide as soon as its bytes have arrived), and the slides are placed,
 // faded and moved with runs of placements, slide by slide. A slide showing
 // the picture of an earlier one places that slide's shape again.
+//
+// A slide fading in stands at depth 3 over a shape of the background colour
+// at depth 2 that covers the rest of the stage (a rectangle with the
+// picture's rectangle as its hole, placed with the picture's matrix and
+// opacity): where the slide beneath is larger, it fades out as the new one
+// fades in instead of vanishing at the end of the fade. A plain fade of
+// the new slide's opacity alone would leave it at full strength there;
+// fading the old one's opacity down instead would let the background show
+// through mid-fade where both pictures are.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +28,10 @@ class TFlashMovie;
 // How slide looks in frame of the plan, as the movie's placement writes it:
 // the shape (bitmap pixels) to the stage in twips, and its opacity.
 TPlacementLook SlideLook(const ShowPlan& plan, int32_t slide, int32_t frame);
+
+// Character IDs each picture takes: its bitmap and its shape, and in a show
+// with fades the background beneath it while it fades in.
+int CharactersPerPicture(const ShowPlan& plan);
 
 class ShowSwfWriter {
  public:
@@ -38,7 +51,9 @@ class ShowSwfWriter {
 
  private:
   void Define(std::size_t slide);
+  void DefineBacking(std::size_t picture, const TFlashImage& image);
   uint16_t ShapeId(std::size_t slide) const;
+  uint16_t BackingId(std::size_t slide) const { return static_cast<uint16_t>(ShapeId(slide) + 1); }
 
   const ShowPlan& plan_;
   TFlashMovie& movie_;
@@ -47,5 +62,9 @@ class ShowSwfWriter {
   // shown; whether that picture is defined, per picture.
   std::vector<std::size_t> picture_;
   std::vector<bool> defined_;
+  // Per picture: what its background must cover while it fades in, in
+  // stored image pixels (empty when it never fades in).
+  std::vector<PlanRect> cover_;
   uint16_t firstId_;
+  int perPicture_;
 };

@@ -84,10 +84,40 @@ const std::vector<uint8_t>& ShowRenderer::Render(int32_t frame) {
                         static_cast<double>(height_) / plan_.Options.StageHeight);
   for (const PlanLayer& layer : plan_.LayersAt(frame)) {
     const Picture& picture = PictureOf(layer.Slide);
-    Draw(picture, toOutput * layer.Matrix * PlanMatrix::Scale(picture.ToImageX, picture.ToImageY),
-         layer.Alpha);
+    const PlanMatrix m =
+        toOutput * layer.Matrix * PlanMatrix::Scale(picture.ToImageX, picture.ToImageY);
+    if (layer.Backed) DrawBacking(picture, m, layer.Alpha);
+    Draw(picture, m, layer.Alpha);
   }
   return frame_;
+}
+
+void ShowRenderer::DrawBacking(const Picture& picture, const PlanMatrix& m, uint16_t alpha) {
+  const double det = m.A * m.D - m.B * m.C;
+  if (alpha == 0) return;
+  const uint32_t bg = plan_.Options.Background;
+  const uint64_t colour[3] = {(bg >> 16) & 0xff, (bg >> 8) & 0xff, bg & 0xff};
+  // The same opacity, in 1/65536ths, and the same rounding as an opaque
+  // pixel of the picture gets in Draw.
+  const uint64_t a = std::min<uint64_t>(65536, uint64_t{alpha} * 256);
+  const double ia = det != 0 ? m.D / det : 0, ib = det != 0 ? -m.B / det : 0;
+  const double ic = det != 0 ? -m.C / det : 0, id = det != 0 ? m.A / det : 0;
+  const double itx = -(ia * m.Tx + ic * m.Ty), ity = -(ib * m.Tx + id * m.Ty);
+  const int32_t w = picture.Pixels.Width, h = picture.Pixels.Height;
+  for (int32_t y = 0; y < height_; ++y) {
+    uint8_t* out = frame_.data() + static_cast<std::size_t>(y) * width_ * 3;
+    const double oy = y + 0.5;
+    for (int32_t x = 0; x < width_; ++x, out += 3) {
+      const double ox = x + 0.5;
+      const double px = ia * ox + ic * oy + itx, py = ib * ox + id * oy + ity;
+      // Draw's own test of what the picture covers.
+      if (det != 0 && px >= 0 && py >= 0 && px < w && py < h) continue;
+      for (int c = 0; c < 3; ++c)
+        out[c] = static_cast<uint8_t>((uint64_t{out[c]} * (65536 - a) * 65536 +
+                                       (colour[c] << 16) * a + (uint64_t{1} << 31)) >>
+                                      32);
+    }
+  }
 }
 
 void ShowRenderer::Draw(const Picture& picture, const PlanMatrix& m, uint16_t alpha) {

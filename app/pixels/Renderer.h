@@ -42,6 +42,9 @@ class ShowRenderer {
   };
   const Picture& PictureOf(int32_t slide);
   void Draw(const Picture& picture, const PlanMatrix& toOutput, uint16_t alpha);
+  // Lays the stage's background at alpha over every output pixel the
+  // picture drawn with toOutput does not cover.
+  void DrawBacking(const Picture& picture, const PlanMatrix& toOutput, uint16_t alpha);
 
   const ShowPlan& plan_;
   int32_t width_, height_;

@@ -251,6 +251,34 @@ uint16_t ShowPlan::AlphaAt(int32_t slide, int32_t frame) const {
   return static_cast<uint16_t>(std::lround(256.0 * k / (fade + 1)));
 }
 
+PlanRect ShowPlan::FadeInCover(int32_t slide) const {
+  const int32_t n = static_cast<int32_t>(Slides.size());
+  const int32_t prev = slide > 0 ? slide - 1 : n - 1;
+  const PlanSlide& p = Slides[static_cast<std::size_t>(prev)];
+  const PlanSlide& s = Slides[static_cast<std::size_t>(slide)];
+  if (p.FadeOut <= 0 || prev == slide) return {};
+  PlanRect r{0, 0, static_cast<double>(s.Image.Width), static_cast<double>(s.Image.Height)};
+  const double stageX[4] = {0, 0, static_cast<double>(Options.StageWidth),
+                            static_cast<double>(Options.StageWidth)};
+  const double stageY[4] = {0, static_cast<double>(Options.StageHeight), 0,
+                            static_cast<double>(Options.StageHeight)};
+  for (int32_t f = p.FadeOutStart(); f <= p.LastShown; ++f) {
+    const PlanMatrix m = MatrixAt(slide, f);
+    const double det = m.A * m.D - m.B * m.C;
+    if (det == 0) continue;
+    for (int k = 0; k < 4; ++k) {
+      // The stage's corner through the inverse of the map.
+      const double dx = stageX[k] - m.Tx, dy = stageY[k] - m.Ty;
+      const double x = (m.D * dx - m.C * dy) / det, y = (-m.B * dx + m.A * dy) / det;
+      r.Left = std::min(r.Left, x), r.Right = std::max(r.Right, x);
+      r.Top = std::min(r.Top, y), r.Bottom = std::max(r.Bottom, y);
+    }
+    // Without motion every frame of the fade has the same map.
+    if (!Options.Motion) break;
+  }
+  return r;
+}
+
 std::vector<PlanLayer> ShowPlan::LayersAt(int32_t frame) const {
   std::vector<PlanLayer> layers;
   if (Slides.empty() || frame < 0 || frame >= FrameCount) return layers;
@@ -259,7 +287,7 @@ std::vector<PlanLayer> ShowPlan::LayersAt(int32_t frame) const {
   layers.push_back({i, MatrixAt(i, frame), 256});
   if (s.FadeOut > 0 && frame >= s.FadeOutStart()) {
     const int32_t next = i + 1 < static_cast<int32_t>(Slides.size()) ? i + 1 : 0;
-    layers.push_back({next, MatrixAt(next, frame), AlphaAt(next, frame)});
+    layers.push_back({next, MatrixAt(next, frame), AlphaAt(next, frame), true});
   }
   return layers;
 }

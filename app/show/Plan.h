@@ -130,6 +130,16 @@ struct PlanLayer {
   int32_t Slide = 0;
   PlanMatrix Matrix;     // stored image pixels to stage pixels
   uint16_t Alpha = 256;  // opacity in 1/256 (256 opaque)
+  // The stage's background, at the same opacity, covers the rest of the
+  // stage beneath the picture: a slide fading in hides what it fades in
+  // over as much as it shows itself, also where that is larger than it.
+  bool Backed = false;
+};
+
+// A rectangle in a picture's stored image pixels.
+struct PlanRect {
+  double Left = 0, Top = 0, Right = 0, Bottom = 0;
+  bool Empty() const { return Right <= Left || Bottom <= Top; }
 };
 
 class ShowPlan {
@@ -148,6 +158,11 @@ class ShowPlan {
   PlanMatrix MatrixAt(int32_t slide, int32_t frame) const;
   // The opacity of a slide in a frame it is seen in.
   uint16_t AlphaAt(int32_t slide, int32_t frame) const;
+  // What the background beneath a slide fading in (PlanLayer::Backed) must
+  // cover, in the slide's stored image pixels: the whole stage in every
+  // frame of its fade in, and the picture itself. Empty when the slide
+  // never fades in.
+  PlanRect FadeInCover(int32_t slide) const;
   // The slide whose own time holds the frame.
   int32_t SlideAt(int32_t frame) const;
   // True when frame shows exactly what the frame before shows (no slide

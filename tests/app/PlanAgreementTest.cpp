@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "AppTestUtil.h"
 #include "TestUtil.h"
@@ -30,7 +31,9 @@ struct Shown {
 struct PlayedMovie {
   std::vector<std::map<uint16_t, Shown>> Frames;
   std::map<uint16_t, TRect> ShapeBounds;
-  std::vector<uint16_t> ShapeOrder;  // shapes in the order they are defined
+  std::vector<uint16_t> ShapeOrder;  // picture shapes in the order they are defined
+  // Shapes of one colour: the background beneath a picture fading in.
+  std::set<uint16_t> Backings;
 };
 
 PlayedMovie PlayMovie(const Bytes& file) {
@@ -50,7 +53,12 @@ PlayedMovie PlayMovie(const Bytes& file) {
       TBitsEngine bb(bs);
       const uint16_t id = static_cast<uint16_t>(bs.ReadByte() | bs.ReadByte() << 8);
       out.ShapeBounds[id] = bb.ReadRect();
-      out.ShapeOrder.push_back(id);
+      // The first fill style's type: 00 solid, 41 a clipped bitmap.
+      bs.ReadByte();
+      if (bs.ReadByte() == 0x00)
+        out.Backings.insert(id);
+      else
+        out.ShapeOrder.push_back(id);
     } else if (h.Code == tag::PlaceObject2) {
       TSWFPlaceObject2 place;
       ReadTagBody(place, body, h.Length);
@@ -142,11 +150,32 @@ TEST_F(PlanAgreement, TheMoviesDisplayListIsThePlansLayersFrameByFrame) {
   for (int32_t f = 0; f < plan_.FrameCount; ++f) {
     const std::vector<PlanLayer> layers = plan_.LayersAt(f);
     const auto& list = movie.Frames[static_cast<std::size_t>(f)];
-    ASSERT_EQ(list.size(), layers.size()) << "frame " << f;
+    std::size_t backed = 0;
+    for (const PlanLayer& layer : layers) backed += layer.Backed;
+    ASSERT_EQ(list.size(), layers.size() + backed) << "frame " << f;
     fading += layers.size() > 1;
     std::size_t k = 0;
+    const Shown* backing = nullptr;
     for (const auto& [depth, shown] : list) {  // bottom first, as the layers
+      if (movie.Backings.count(shown.Character)) {
+        backing = &shown;
+        continue;
+      }
       const PlanLayer& layer = layers[k++];
+      // A backed layer stands on its background shape, placed the same
+      // way, which covers the whole stage.
+      ASSERT_EQ(backing != nullptr, layer.Backed) << "frame " << f << " depth " << depth;
+      if (backing) {
+        EXPECT_EQ(backing->Alpha, shown.Alpha) << "frame " << f;
+        const TRect& b = movie.ShapeBounds.at(backing->Character);
+        const auto [left, top] = MapTwips(backing->Matrix, b.Left, b.Top);
+        const auto [right, bottom] = MapTwips(backing->Matrix, b.Right, b.Bottom);
+        EXPECT_LE(left, 0) << "frame " << f;
+        EXPECT_LE(top, 0) << "frame " << f;
+        EXPECT_GE(right, 80 * 20) << "frame " << f;
+        EXPECT_GE(bottom, 60 * 20) << "frame " << f;
+        backing = nullptr;
+      }
       ASSERT_EQ(slideOf.at(shown.Character), plan_.PictureSlide(layer.Slide))
           << "frame " << f << " depth " << depth;
       EXPECT_EQ(shown.Alpha, layer.Alpha) << "frame " << f << " depth " << depth;
@@ -200,9 +229,11 @@ TEST_F(PlanAgreement, TheRenderersFramesMixThePlansLayers) {
         if (std::abs(ix) < margin || std::abs(ix - s.Image.Width) < margin ||
             std::abs(iy) < margin || std::abs(iy - s.Image.Height) < margin)
           nearEdge = true;
-        if (ix < 0 || iy < 0 || ix > s.Image.Width || iy > s.Image.Height) continue;
+        const bool outside = ix < 0 || iy < 0 || ix > s.Image.Width || iy > s.Image.Height;
+        // Outside its picture a fading-in slide lays the background.
+        if (outside && !layer.Backed) continue;
         const double a = layer.Alpha / 256.0;
-        const Rgb c = ColourOf(s.Image.Path);
+        const Rgb c = outside ? Rgb{0x10, 0x20, 0x30} : ColourOf(s.Image.Path);
         want = {want.R * (1 - a) + c.R * a, want.G * (1 - a) + c.G * a, want.B * (1 - a) + c.B * a};
       }
       if (nearEdge) continue;

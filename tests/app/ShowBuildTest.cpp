@@ -102,17 +102,21 @@ TEST_F(ShowBuild, EachBitmapComesInTheFrameThatFirstShowsIt) {
   fade.FadeSeconds = 0.25;
   fade.Loop = false;
   BuildSlideShow({Row(dir / "a.bmp", "1"), Row(dir / "b.bmp", "2"), Row(dir / "c.bmp", "1")}, fade);
-  const std::string fading =
-      "PlaceObject2 ShowFrame×1 PlaceObject2 ShowFrame×1 PlaceObject2 "
-      "ShowFrame×1 PlaceObject2 ShowFrame×1 PlaceObject2 ShowFrame×1 ";
+  // A picture that fades in comes with the background shape beneath it;
+  // both are placed and changed in each frame of the fade, and both go
+  // when the slide stands alone.
+  std::string fading;
+  for (int k = 0; k < 5; ++k) fading += "PlaceObject2 PlaceObject2 ShowFrame×1 ";
   EXPECT_EQ(TagOrder(dir / "fade.swf"),
             "SetBackgroundColor "
             "DefineBitsLossless DefineShape2 PlaceObject2 ShowFrame×15 "
-            "DefineBitsLossless DefineShape2 " +
+            "DefineBitsLossless DefineShape2 DefineShape2 " +
                 fading +
-                "RemoveObject2 PlaceObject2 ShowFrame×35 "
-                "DefineBitsLossless DefineShape2 " +
-                fading + "RemoveObject2 PlaceObject2 ShowFrame×20 DoAction ShowFrame×1 End");
+                "RemoveObject2 RemoveObject2 PlaceObject2 ShowFrame×35 "
+                "DefineBitsLossless DefineShape2 DefineShape2 " +
+                fading +
+                "RemoveObject2 RemoveObject2 PlaceObject2 ShowFrame×20 DoAction ShowFrame×1 "
+                "End");
 }
 
 // The placement tags of a movie, whole (header and body), each with the
@@ -138,22 +142,34 @@ TEST_F(ShowBuild, FadesAreWrittenAsRisingAlphaThenADepthSwap) {
   s.FadeSeconds = 0.15;  // 3 frames
   BuildSlideShow({Row(dir / "a.png"), Row(dir / "b.png")}, s);
   // Scale 1.0 (18-bit fields: C9 00 00 40 00 00); alpha multipliers 64, 128
-  // and 192 of 256 with the colour ones at 256 (10-bit fields).
+  // and 192 of 256 with the colour ones at 256 (10-bit fields). Each
+  // picture takes three IDs: bitmap, shape, and the background shape
+  // beneath it while it fades in.
   EXPECT_EQ(PlacementsByFrame(dir / "fade.swf"),
             (std::vector<std::string>{
                 // slide 1 (shape 2) at depth 1
                 "0: 8B 06 06 01 00 02 00 C9 00 00 40 00 00",
-                // slide 2 (shape 4) comes in at depth 2 over the last three frames
-                "17: 91 06 0E 02 00 04 00 C9 00 00 40 00 00 69 00 40 10 01 00",
+                // slide 2 (shape 5) comes in at depth 3 over the last three
+                // frames, its background (shape 6) at depth 2 beneath it
+                // with the same matrix and opacity
+                "17: 91 06 0E 02 00 06 00 C9 00 00 40 00 00 69 00 40 10 01 00",
+                "17: 91 06 0E 03 00 05 00 C9 00 00 40 00 00 69 00 40 10 01 00",
                 "18: 89 06 09 02 00 69 00 40 10 02 00",
+                "18: 89 06 09 03 00 69 00 40 10 02 00",
                 "19: 89 06 09 02 00 69 00 40 10 03 00",
+                "19: 89 06 09 03 00 69 00 40 10 03 00",
                 // then stands alone at depth 1, at full strength
                 "20: 02 07 02 00",
-                "20: 8B 06 07 01 00 04 00 C9 00 00 40 00 00",
-                // the movie loops: slide 1 fades in over the last three frames
-                "38: 91 06 0E 02 00 02 00 C9 00 00 40 00 00 69 00 40 10 01 00",
+                "20: 02 07 03 00",
+                "20: 8B 06 07 01 00 05 00 C9 00 00 40 00 00",
+                // the movie loops: slide 1 fades in over the last three
+                // frames, with its own background (shape 3)
+                "38: 91 06 0E 02 00 03 00 C9 00 00 40 00 00 69 00 40 10 01 00",
+                "38: 91 06 0E 03 00 02 00 C9 00 00 40 00 00 69 00 40 10 01 00",
                 "39: 89 06 09 02 00 69 00 40 10 02 00",
+                "39: 89 06 09 03 00 69 00 40 10 02 00",
                 "40: 89 06 09 02 00 69 00 40 10 03 00",
+                "40: 89 06 09 03 00 69 00 40 10 03 00",
             }));
 }
 

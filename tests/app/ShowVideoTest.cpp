@@ -404,8 +404,8 @@ TEST_P(VideoPictures, FadeMixesTheSlides) {
 TEST_P(VideoPictures, FadeBetweenCentredSlidesOfOtherShapes) {
   // A wide red slide (rows 12..35) and a tall blue one (columns 24..39) on
   // the background: the blue one fades in over the red one where they
-  // cross, over the background elsewhere, and the red one stays whole
-  // around it.
+  // cross, over the background elsewhere, and the red one fades out into
+  // the background around it (it does not stay whole to vanish at once).
   WriteSolidBmp(dir / "wide.bmp", 32, 12, kRed);
   WriteSolidBmp(dir / "tall.bmp", 8, 24, kBlue);
   SlideShowSettings s = Video("", "64", "48");
@@ -417,7 +417,7 @@ TEST_P(VideoPictures, FadeBetweenCentredSlidesOfOtherShapes) {
     const double a = k / 21.0;
     auto expected = [a](int x, int y) {
       const uint32_t base = y >= 12 && y < 36 ? kRed : kBackground;
-      return x >= 24 && x < 40 ? Over(base, kBlue, a) : base;
+      return Over(base, x >= 24 && x < 40 ? kBlue : kBackground, a);
     };
     EXPECT_LT(MeanDifference(Frame(file, 19 + k, 20), 64, 48, expected), 8) << "k " << k;
   }

@@ -13,13 +13,14 @@
 
 namespace {
 
-void WriteSolidPng(const std::string& file, uint8_t r, uint8_t g, uint8_t b) {
+void WriteSolidPng(const std::string& file, uint8_t r, uint8_t g, uint8_t b, int width = 64,
+                   int height = 48) {
   PngLayout layout;
-  layout.Width = 64;
-  layout.Height = 48;
+  layout.Width = width;
+  layout.Height = height;
   Bytes row;
   for (int x = 0; x < layout.Width; ++x) row.insert(row.end(), {r, g, b});
-  layout.Rows.assign(48, row);
+  layout.Rows.assign(static_cast<std::size_t>(height), row);
   WriteFileBytes(file, MakePng(layout));
 }
 
@@ -88,6 +89,31 @@ TEST_F(PlayerTest, CrossFadeMixesTheTwoSlidesHalfWay) {
                     // Half-way (7.5 s), give or take a sixth of the fade: each
                     // channel within 20 % of full scale of the two colours'
                     // average; a hard cut never shows it.
+                    {6700, 0.5, 0.5, 8300, "#800080", 51, ""},
+                    {10300, 0.5, 0.5, 14500, "#0000ff", 24, ""},
+                },
+                "640x480");
+}
+
+TEST_F(PlayerTest, TheOldSlideFadesOutWhereTheNewOneDoesNotCoverIt) {
+  // A wide red slide (the stage's middle half of rows), then a tall blue
+  // one (its middle quarter of columns), centred on a grey stage.
+  WriteSolidPng(dir / "wide.png", 255, 0, 0, 64, 24);
+  WriteSolidPng(dir / "tall.png", 0, 0, 255, 16, 48);
+  RunResult build = RunSlideshow(
+      dir.Path(), {"build", "-d", "10", "--fade", "5", "-s", "64x48", "--center", "--background",
+                   "404040", "-o", "shapes.swf", "wide.png", "tall.png"});
+  ASSERT_EQ(build.Status, 0) << build.Err;
+  ExpectColours("shapes.swf",
+                {
+                    {500, 0.1, 0.5, 4500, "#ff0000", 24, ""},
+                    // Half-way through the fade, where only the red slide
+                    // is: half red, half the background, not red at full
+                    // strength until it vanishes at the end.
+                    {6700, 0.1, 0.5, 8300, "#a02020", 51, ""},
+                    // Where only the blue one is: half background, half blue.
+                    {6700, 0.5, 0.1, 8300, "#2020a0", 51, ""},
+                    // Where both are: half red, half blue.
                     {6700, 0.5, 0.5, 8300, "#800080", 51, ""},
                     {10300, 0.5, 0.5, 14500, "#0000ff", 24, ""},
                 },
