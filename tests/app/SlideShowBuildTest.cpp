@@ -316,6 +316,15 @@ TEST_F(FailedBuild, MoreImagesThanSixteenBitCharacterIDsHold) {
   EXPECT_EQ(report.Images, 32768u);
   EXPECT_EQ(report.SharedImages, 32767u);
   EXPECT_EQ(report.RepeatedImages, 1u);
+
+  // With fades a picture takes a third ID (the background beneath it as it
+  // fades in): slides of two frames fading for one.
+  SlideShowSettings fading;
+  fading.FadeSeconds = 0.05;
+  width = 0;
+  EXPECT_EQ(ErrorOf(std::vector<ImageRow>(21845, Row(dir / "good.bmp", "0.1")), fading, growing),
+            "The slide show has too many different images: 21845; a movie holds at most 21844 "
+            "with fades (an image shown again counts once)");
 }
 
 TEST_F(FailedBuild, MeasurerThatFailsOrReportsNoPixels) {
