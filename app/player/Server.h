@@ -16,13 +16,12 @@
 // request naming another host than 127.0.0.1, localhost or [::1] 421.
 // Addresses are never turned into file names.
 //
-// The HTTP library (GNU libmicrohttpd, loaded when serving starts) waits on
-// every socket at once on a thread of its own, so clients that send slowly
-// or not at all never hold up another: a request's head must have come
-// whole within RequestSeconds of the connection (or of the previous answer
-// on it), a client holds at most ConnectionsPerClient connections (a new one
-// closes its oldest that has not sent a whole request yet), and an answer
-// the client does not read on for StallSeconds is given up.
+// One thread waits on every socket at once (poll), so clients that send
+// slowly or not at all never hold up another: a request's head must have
+// come whole within RequestSeconds of the connection (or of the previous
+// answer on it), a client holds at most ConnectionsPerClient connections
+// (a new one closes its oldest that has not sent a whole request yet), and
+// an answer the client does not read on for StallSeconds is given up.
 class PlayerServer {
  public:
   static constexpr int RequestSeconds = 5;
@@ -50,8 +49,7 @@ class PlayerServer {
   void Stop();
 
  private:
-  // Loads the HTTP library and starts serving on its thread; throws
-  // EFlashError when either cannot be had.
+  // Starts the server's thread; throws EFlashError when it cannot be had.
   void Start();
 
   struct Impl;
