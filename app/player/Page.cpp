@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 
+#include "app/player/StagingFolder.h"
 #include "output/SWFHeaderReader.h"
 #include "platform/FileHandle.h"
 #include "platform/FileNames.h"
@@ -118,18 +119,6 @@ class AtomicFile {
   std::string temp_;
   int fd_ = -1;
 };
-
-void CopyFileAtomically(const std::string& source, const std::string& target) {
-  const TFileHandle in = OpenRegularFile(source);
-  AtomicFile out(target);
-  std::vector<uint8_t> buffer(256 * 1024);
-  while (true) {
-    const std::size_t n = ReadSome(in.Get(), buffer.data(), buffer.size(), source);
-    if (n == 0) break;
-    out.Write(buffer.data(), n);
-  }
-  out.Commit();
-}
 
 void WriteTextAtomically(const std::string& target, const std::string& text) {
   AtomicFile out(target);
@@ -329,16 +318,19 @@ void CopyWebPlayer(const std::string& playerFolder, const std::string& target) {
   const std::vector<std::string> scripts = WebPlayerScripts(playerFolder);
   if (std::find(scripts.begin(), scripts.end(), "ruffle.js") == scripts.end())
     throw EFlashError(playerFolder + ": the web player's ruffle.js is missing");
-  if (mkdir(target.c_str(), 0777) != 0 && errno != EEXIST)
-    throw EFileError("Cannot create folder \"" + target + "\": " + std::strerror(errno));
-  if (!IsFolder(target))
+  struct stat st {};
+  if (stat(target.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
     throw EFileError("Cannot create folder \"" + target + "\": a file of that name is in the way");
   std::vector<std::string> files = scripts;
   for (const std::string& name : PlainFiles(playerFolder))
     if (name.rfind("LICENSE", 0) == 0 || name == "package.json") files.push_back(name);
-  for (const std::string& name : files)
-    CopyFileAtomically(playerFolder + "/" + name, target + "/" + name);
-  WriteTextAtomically(marker, markerText);
+  // All or nothing: the copy is made in a hidden folder beside target and
+  // put in its place whole, so that a full disk leaves neither an empty nor
+  // a half-copied player behind.
+  StagingFolder staging(target);
+  for (const std::string& name : files) staging.Copy(playerFolder + "/" + name, name);
+  staging.Write(WebPlayerMarker, markerText);
+  staging.Commit();
 }
 
 std::string UrlPathSegment(const std::string& name) {

@@ -49,8 +49,9 @@ std::vector<std::string> WebPlayerScripts(const std::string& playerFolder);
 // Copies the player beside a published page: the files a browser loads, the
 // licence texts and the package description into target, unless target
 // already holds the same version (its marker file says so, and ruffle.js is
-// there). Each file is
-// written under a temporary name and renamed; the marker is written last.
+// there). All or nothing: the copy is made in a hidden folder beside target
+// (see StagingFolder.h) that takes target's place once whole; on failure
+// nothing of it is left and a copy already there stays as it was.
 void CopyWebPlayer(const std::string& playerFolder, const std::string& target);
 // Name of the marker file in a copied player folder.
 extern const char* const WebPlayerMarker;
