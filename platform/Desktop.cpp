@@ -3,7 +3,9 @@
 #include "platform/Desktop.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -34,22 +37,152 @@ namespace {
 struct HelperRun {
   std::mutex Mutex;
   std::condition_variable Ended;
-  bool Done = false;
+  bool Done = false;  // it has ended (Status) or could not be watched
   bool Started = false;
-  int Status = 0;      // as waitpid gives it
-  std::string Output;  // the first bytes it wrote to the pipe
+  bool Drained = false;  // its pipe has no writer left, or watching stopped
+  int Status = 0;        // as waitpid gives it
+  std::string Output;    // the first bytes written to the pipe
 };
 
 constexpr std::size_t HelperOutputKept = 4096;
 
+// The threads that watch helper programs, owned for as long as the program
+// runs. A helper may start something that holds its pipe for hours (a
+// browser started by xdg-open writes to its stderr as long as it runs), so
+// a thread reads on after the helper has ended, never blocking anyone:
+// finished threads are joined when the next one starts, and at the
+// program's end every thread is told to stop (the stop pipe's writing end
+// is closed) and joined.
+class HelperThreads {
+ public:
+  HelperThreads() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) == 0) {
+      stopRead_ = fds[0];
+      stopWrite_ = fds[1];
+    }
+  }
+  ~HelperThreads() {
+    std::vector<Watch> all;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      all.swap(watches_);
+      if (stopWrite_ >= 0) close(stopWrite_);
+      stopWrite_ = -1;
+    }
+    for (Watch& w : all) w.Thread.join();
+    if (stopRead_ >= 0) close(stopRead_);
+  }
+  HelperThreads(const HelperThreads&) = delete;
+  HelperThreads& operator=(const HelperThreads&) = delete;
+
+  // Readable (at its end) once the program ends; -1 when no pipe could be
+  // made, so that threads cannot be stopped and are not started.
+  int StopFd() const { return stopRead_; }
+
+  // Takes a started thread over.
+  void Add(std::thread thread, std::shared_ptr<HelperRun> run) {
+    std::vector<Watch> finished;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (auto it = watches_.begin(); it != watches_.end();) {
+        bool drained;
+        {
+          std::lock_guard<std::mutex> runLock(it->Run->Mutex);
+          drained = it->Run->Drained;
+        }
+        if (drained) {
+          finished.push_back(std::move(*it));
+          it = watches_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      watches_.push_back({std::move(thread), std::move(run)});
+    }
+    for (Watch& w : finished) w.Thread.join();  // ending, or ended
+  }
+
+ private:
+  struct Watch {
+    std::thread Thread;
+    std::shared_ptr<HelperRun> Run;
+  };
+  std::mutex mutex_;
+  std::vector<Watch> watches_;
+  int stopRead_ = -1;
+  int stopWrite_ = -1;
+};
+
+HelperThreads& Helpers() {
+  static HelperThreads helpers;
+  return helpers;
+}
+
+// Reads what the pipe holds now; false at its end (no writer left).
+bool DrainPipe(int fd, std::string& kept) {
+  char buffer[4096];
+  while (true) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    if (n <= 0) return false;
+    const std::size_t room = HelperOutputKept - std::min(HelperOutputKept, kept.size());
+    kept.append(buffer, std::min(room, static_cast<std::size_t>(n)));
+  }
+}
+
+// The watching thread: reads the pipe, reaps the program as soon as it ends
+// (Done, with what it wrote so far), and reads the pipe on to its end so
+// that whatever the program started never writes into a closed pipe. Ends
+// early when the program ends (stopFd).
+void WatchHelper(const std::shared_ptr<HelperRun>& run, pid_t pid, int readFd, int stopFd) {
+  const int exitFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  std::string kept;
+  bool open = true, exited = false;
+  int status = 0;
+  while (open || !exited) {
+    if (!exited) {
+      pid_t r;
+      while ((r = waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+      }
+      if (r == pid || r < 0) {
+        exited = true;
+        if (open) open = DrainPipe(readFd, kept);  // what it wrote before its end
+        std::lock_guard<std::mutex> lock(run->Mutex);
+        run->Status = status;
+        run->Output = kept;
+        run->Done = true;
+        run->Ended.notify_all();
+        continue;
+      }
+    }
+    pollfd fds[3] = {
+        {stopFd, POLLIN, 0}, {open ? readFd : -1, POLLIN, 0}, {exited ? -1 : exitFd, POLLIN, 0}};
+    // Without a pidfd (an old kernel) the program's end is looked for
+    // every tenth of a second.
+    const int ready = poll(fds, 3, exited || exitFd >= 0 ? -1 : 100);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
+    if (fds[0].revents) break;
+    if (fds[1].revents) open = DrainPipe(readFd, kept);
+  }
+  if (exitFd >= 0) close(exitFd);
+  close(readFd);
+  std::lock_guard<std::mutex> lock(run->Mutex);
+  run->Drained = true;
+  run->Done = true;  // also when the program's end stopped the watch
+  run->Ended.notify_all();
+}
+
 // Starts a program with stdin from /dev/null, one of stdout and stderr into
-// a pipe and the other to /dev/null. A thread of its own drains the pipe
-// until every writer has closed it, then reaps the program. No other
-// descriptor is passed on.
+// a pipe and the other to /dev/null, watched by a thread HelperThreads
+// owns. No other descriptor is passed on.
 std::shared_ptr<HelperRun> StartHelper(const std::vector<std::string>& argv, bool keepStdout) {
   auto run = std::make_shared<HelperRun>();
+  const int stopFd = Helpers().StopFd();
   int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+  if (stopFd < 0 || pipe2(pipeFds, O_CLOEXEC) != 0) {
     run->Done = true;
     run->Output = std::string("cannot make a pipe: ") + std::strerror(errno);
     return run;
@@ -75,26 +208,16 @@ std::shared_ptr<HelperRun> StartHelper(const std::vector<std::string>& argv, boo
   }
   run->Started = true;
   const int readFd = pipeFds[0];
-  std::thread([run, pid, readFd] {
-    char buffer[4096];
-    std::string kept;
-    while (true) {
-      const ssize_t n = read(readFd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      const std::size_t room = HelperOutputKept - std::min(HelperOutputKept, kept.size());
-      kept.append(buffer, std::min(room, static_cast<std::size_t>(n)));
-    }
+  fcntl(readFd, F_SETFL, fcntl(readFd, F_GETFL) | O_NONBLOCK);
+  try {
+    Helpers().Add(std::thread(WatchHelper, run, pid, readFd, stopFd), run);
+  } catch (const std::system_error&) {
+    // No thread to be had: the program runs on unwatched.
     close(readFd);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
     std::lock_guard<std::mutex> lock(run->Mutex);
-    run->Status = status;
-    run->Output = kept;
     run->Done = true;
-    run->Ended.notify_all();
-  }).detach();
+    run->Drained = true;
+  }
   return run;
 }
 

@@ -16,9 +16,10 @@ std::string DesktopSwfApplication();
 
 // Runs "xdg-open TARGET" (a file, folder or address). Its output never
 // reaches the terminal: stdout goes to /dev/null, stderr is captured and
-// read to the end on a thread of its own, since a browser started by it may
-// write to it for as long as it runs. Waits up to waitMilliseconds for
-// xdg-open to end; returns "" when it succeeded or still runs by then,
+// read to its end (or the program's) on a thread the program owns and
+// joins at its end, since a browser started by it may write to it for as
+// long as it runs. Waits up to waitMilliseconds for xdg-open itself to end;
+// returns "" when it succeeded or still runs by then,
 // otherwise one line saying what went wrong (with the first line of its
 // stderr).
 std::string OpenWithDesktop(const std::string& target, int waitMilliseconds = 5000);
