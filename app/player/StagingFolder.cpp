@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -33,8 +34,14 @@ void RemoveFolder(const std::string& folder) {
 
 }  // namespace
 
-StagingFolder::StagingFolder(const std::string& target) : target_(target) {
-  const std::string pattern = FolderOf(target) + "/.ss-player-XXXXXX";
+StagingFolder::StagingFolder(const std::string& target) : target_(target), place_(target) {
+  // A link to a folder: the folder it names is replaced, the link stays.
+  struct stat st {};
+  if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    std::unique_ptr<char, void (*)(void*)> real(realpath(target.c_str(), nullptr), std::free);
+    if (real) place_ = real.get();
+  }
+  const std::string pattern = FolderOf(place_) + "/.ss-player-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   if (!mkdtemp(name.data()))
@@ -77,14 +84,14 @@ void StagingFolder::Write(const std::string& name, const std::string& text) {
 }
 
 void StagingFolder::Commit() {
-  if (rename(path_.c_str(), target_.c_str()) == 0) {
+  if (rename(path_.c_str(), place_.c_str()) == 0) {
     path_.clear();
     return;
   }
   // A folder is there already (another version of what is written): the
   // two change places at once, and the old one goes.
   if ((errno == ENOTEMPTY || errno == EEXIST) &&
-      renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
+      renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, place_.c_str(), RENAME_EXCHANGE) == 0) {
     RemoveFolder(path_);
     path_.clear();
     return;

@@ -68,4 +68,18 @@ TEST_F(PublishOnFullDisk, AnEarlierCopyStaysAsItWas) {
   EXPECT_EQ(Hidden(FolderNames(dir / "site")), std::vector<std::string>{});
 }
 
+TEST_F(PublishOnFullDisk, APlayerFolderThatIsALinkIsReplacedWhereItPoints) {
+  mkdir((dir / "shared").c_str(), 0755);
+  WriteFileText(dir / "shared/ruffle.js", "// old player\n");
+  ASSERT_EQ(symlink("../shared", (dir / "site/ruffle").c_str()), 0);
+  const RunResult r = RunSlideshow(dir.Path(), {"build", "--html", "-o", "site/show.swf", "a.bmp"});
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  char link[256] = {};
+  EXPECT_GT(readlink((dir / "site/ruffle").c_str(), link, sizeof link - 1), 0);
+  EXPECT_EQ(std::string(link), "../shared");
+  EXPECT_EQ(ReadFileBytes(dir / "shared/ruffle.js"),
+            ReadFileBytes(std::string(BINARY_DIR) + "/ruffle/ruffle.js"));
+  EXPECT_EQ(Hidden(FolderNames(dir.Path())), std::vector<std::string>{});
+}
+
 }  // namespace
