@@ -30,16 +30,32 @@ int32_t LinesHeight(const TTextLayout& layout) {
   return layout.Lines.empty() ? 0 : layout.Bounds.Bottom - layout.Bounds.Top;
 }
 
+void MarkCut(SlideTextReport& report, int32_t slide) {
+  if (report.Cut.empty() || report.Cut.back() != slide) report.Cut.push_back(slide);
+}
+
 void Note(SlideTextReport& report, const TTextLayout& layout, int32_t slide) {
   for (char32_t c : layout.Missing)
     if (report.Missing.find(c) == std::u32string::npos) report.Missing += c;
-  if (layout.Cut && (report.Cut.empty() || report.Cut.back() != slide)) report.Cut.push_back(slide);
+  if (layout.Cut) MarkCut(report, slide);
 }
 
 std::string Trimmed(const std::string& s) {
   const std::size_t a = s.find_first_not_of(" \t\r\n");
   if (a == std::string::npos) return "";
   return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
+}
+
+// More characters than two lines of the widest stage hold are cut before
+// the layout (an EXIF description may hold 64 KiB), with an ellipsis.
+constexpr std::size_t MaxTextCharacters = 1000;
+
+std::string Limited(const std::string& text, bool& cut) {
+  std::u32string points = Utf8ToCodePoints(text);
+  cut = points.size() > MaxTextCharacters;
+  if (!cut) return text;
+  points.resize(MaxTextCharacters);
+  return CodePointsToUtf8(points + U"\u2026");
 }
 
 // White on a dark stage, near-black on a light one.
@@ -92,7 +108,9 @@ SlideTextReport PlaceSlideTexts(ShowPlan& plan, const std::vector<SlideWords>& w
                                        std::pair(Trimmed(words[i].Subtitle), subtitleSize)}) {
         if (text.empty()) continue;
         PlanText t;
-        t.Text = text;
+        bool limited = false;
+        t.Text = Limited(text, limited);
+        if (limited) MarkCut(report, index);
         t.Size = size;
         t.Color = texts.empty() ? titleColour : (titleColour & 0xFFFFFF00u) | 0xD8u;
         t.Left = left;
@@ -119,7 +137,9 @@ SlideTextReport PlaceSlideTexts(ShowPlan& plan, const std::vector<SlideWords>& w
     const std::string caption = Trimmed(words[i].Caption);
     if (caption.empty()) continue;
     PlanText t;
-    t.Text = caption;
+    bool limited = false;
+    t.Text = Limited(caption, limited);
+    if (limited) MarkCut(report, index);
     t.Size = captionSize;
     t.Color = 0xFFFFFFFFu;
     t.Left = left;

@@ -159,6 +159,10 @@ TEST(CaptionPlan, LongCaptionIsCutAtTwoLinesAndMissingCharactersAreReported) {
   const TTextLayout cut = LayOutPlanText(show.Plan.Slides[1].Texts[0], *font);
   EXPECT_EQ(cut.Lines.size(), 2u);
   EXPECT_TRUE(cut.Cut);
+  // A description of any length costs no more than a long caption.
+  const PlannedShow huge = Planned(640, 480, {Caption(std::string(60000, 'x'))});
+  EXPECT_EQ(huge.Report.Cut, std::vector<int32_t>{0});
+  EXPECT_LE(huge.Plan.Slides[0].Texts[0].Text.size(), 1003u);
   // The two-line band is higher than the one-line band.
   EXPECT_GT(show.Plan.Slides[1].Band.Bottom - show.Plan.Slides[1].Band.Top,
             show.Plan.Slides[0].Band.Bottom - show.Plan.Slides[0].Band.Top);
