@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestUtil.h"
+#include "ExifFixture.h"
 #include "ExternalReaders.h"
 #include "PlanFixtures.h"
 #include "app/build/Build.h"
@@ -11,6 +12,7 @@
 #include "app/inspect/Inspect.h"
 #include "app/show/ShowFile.h"
 #include "app/show/SlideTexts.h"
+#include "platform/ImageFixtures.h"
 #include "swf/SWFConst.h"
 
 namespace {
@@ -74,10 +76,18 @@ TEST(CaptionOptions, BadValuesNameWhatIsExpected) {
   EXPECT_EQ(s.Captions, CaptionSource::Description);
 }
 
+// The date as the user's locale writes it: the plain ISO form without one.
+class PlainLocale {
+ public:
+  PlainLocale() { setenv("LC_ALL", "C", 1); }
+  ~PlainLocale() { unsetenv("LC_ALL"); }
+};
+
 TEST(CaptionSources, NameAndDate) {
+  PlainLocale plain;
   EXPECT_EQ(CaptionFromName("photos/IMG_2.large.jpg"), "IMG_2.large");
   EXPECT_EQ(CaptionFromName("README"), "README");
-  EXPECT_EQ(CaptionFromDate("2026:06:13 18:04:00"), "2026-06-13");  // tests run in the C locale
+  EXPECT_EQ(CaptionFromDate("2026:06:13 18:04:00"), "2026-06-13");
   EXPECT_EQ(CaptionFromDate("2026:13:13 18:04:00"), "");
   EXPECT_EQ(CaptionFromDate(""), "");
 }
@@ -329,6 +339,36 @@ TEST(CaptionMovie, CharacterIdsOfPicturesAndTextsAreCountedTogether) {
   plan.Slides[5].Band = PlanBand{0, 0, 10, 10, 0x00000099u};
   EXPECT_EQ(TextCharacters(plan), 3);  // font, text, band
   EXPECT_THROW(CheckTextCharacters(plan), EFlashError);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CaptionSources, ShowWideSourceForRowsWithoutTheirOwn) {
+  PlainLocale plain;
+  ScratchFolder dir;
+  const std::vector<Bytes> rows(8, Bytes(8 * 3, 0x80));
+  WriteFileBytes(dir / "IMG_7.jpg", WithExif(MakeJpeg(8, 8, 3, rows), 1, "2026:06:13 18:04:00"));
+  ImageRow own = ImageRow::FromPath(dir / "IMG_7.jpg");
+  own.Caption = "Bergen";
+  const std::vector<ImageRow> show = {ImageRow::FromPath(dir / "IMG_7.jpg"), own};
+  struct Case {
+    CaptionSource Source;
+    std::string First;
+  };
+  for (const Case& c : {Case{CaptionSource::Name, "IMG_7"}, Case{CaptionSource::Date, "2026-06-13"},
+                        Case{CaptionSource::Description, ""}}) {
+    SlideShowSettings settings;
+    settings.Captions = c.Source;
+    settings.Font = DejaVuSans;
+    const ShowPlan plan = PlanSlideShow(show, settings);
+    ASSERT_EQ(plan.Slides.size(), 2u);
+    EXPECT_EQ(plan.Slides[0].HasText() ? plan.Slides[0].Texts[0].Text : "", c.First);
+    ASSERT_TRUE(plan.Slides[1].HasText());
+    EXPECT_EQ(plan.Slides[1].Texts[0].Text, "Bergen");
+    EXPECT_EQ(plan.Options.FontFile, DejaVuSans);
+  }
 }
 
 }  // namespace
