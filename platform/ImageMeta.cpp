@@ -17,6 +17,7 @@
 
 #include "platform/FileHandle.h"
 #include "platform/Streams.h"
+#include "platform/TextConv.h"
 
 namespace {
 
@@ -183,6 +184,66 @@ bool IsExifDate(const std::string& s) {
          second <= 60;
 }
 
+// Text of an EXIF field with its padding (NULs, spaces) trimmed; invalid
+// UTF-8 is read as Latin-1, as older cameras write it.
+std::string CleanText(std::string text) {
+  const std::size_t end = text.find('\0');
+  if (end != std::string::npos) text.resize(end);
+  const std::size_t a = text.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return "";
+  text = text.substr(a, text.find_last_not_of(" \t\r\n") - a + 1);
+  // Bytes that are no UTF-8 decode to U+FFFD.
+  const bool utf8 = Utf8ToCodePoints(text).find(U'\uFFFD') == std::u32string::npos ||
+                    text.find("\xEF\xBF\xBD") != std::string::npos;
+  return utf8 ? text : AnsiToUtf8(text);
+}
+
+// UTF-16 code units (little- or big-endian) as UTF-8, up to a NUL.
+std::string Utf16Text(const uint8_t* p, std::size_t size, bool little) {
+  std::u32string points;
+  for (std::size_t i = 0; i + 1 < size; i += 2) {
+    char32_t u = little ? char32_t(p[i] | p[i + 1] << 8) : char32_t(p[i] << 8 | p[i + 1]);
+    if (u == 0) break;
+    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < size) {
+      const char32_t v =
+          little ? char32_t(p[i + 2] | p[i + 3] << 8) : char32_t(p[i + 2] << 8 | p[i + 3]);
+      if (v >= 0xDC00 && v <= 0xDFFF) {
+        u = 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00);
+        i += 2;
+      }
+    }
+    if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
+    points += u;
+  }
+  return CleanText(CodePointsToUtf8(points));
+}
+
+// The description of an EXIF block: ImageDescription, XPComment (UTF-16LE
+// bytes), UserComment (an 8-byte character code, then the text).
+std::string Description(ExifData* data, ExifByteOrder order) {
+  const ExifEntry* d = exif_content_get_entry(data->ifd[EXIF_IFD_0], EXIF_TAG_IMAGE_DESCRIPTION);
+  if (d && d->format == EXIF_FORMAT_ASCII && d->data && d->size > 0) {
+    std::string text = CleanText(std::string(reinterpret_cast<const char*>(d->data), d->size));
+    if (!text.empty()) return text;
+  }
+  const ExifEntry* xp = exif_content_get_entry(data->ifd[EXIF_IFD_0], static_cast<ExifTag>(0x9C9C));
+  if (xp && xp->data && xp->size >= 2) {
+    std::string text = Utf16Text(xp->data, xp->size, true);
+    if (!text.empty()) return text;
+  }
+  const ExifEntry* u = exif_content_get_entry(data->ifd[EXIF_IFD_EXIF], EXIF_TAG_USER_COMMENT);
+  if (u && u->data && u->size > 8) {
+    const uint8_t* text = u->data + 8;
+    const std::size_t size = u->size - 8;
+    if (std::memcmp(u->data, "UNICODE\0", 8) == 0)
+      return Utf16Text(text, size, order == EXIF_BYTE_ORDER_INTEL);
+    if (std::memcmp(u->data, "ASCII\0\0\0", 8) == 0 ||
+        std::memcmp(u->data, "\0\0\0\0\0\0\0\0", 8) == 0)
+      return CleanText(std::string(reinterpret_cast<const char*>(text), size));
+  }
+  return "";
+}
+
 // Parses an EXIF block that begins with "Exif\0\0".
 ImageMeta ParseExif(const uint8_t* exif, std::size_t size) {
   ImageMeta meta;
@@ -213,6 +274,7 @@ ImageMeta ParseExif(const uint8_t* exif, std::size_t size) {
       std::string text(reinterpret_cast<const char*>(d->data), 19);
       if (IsExifDate(text)) meta.DateTaken = std::move(text);
     }
+    meta.Description = Description(data, order);
   }
   if (log) exif_log_unref(log);
   if (data) exif_data_unref(data);

@@ -14,6 +14,9 @@
 struct ImageMeta {
   int Orientation = 1;    // EXIF orientation 1..8 (1 when absent or invalid)
   std::string DateTaken;  // EXIF DateTimeOriginal "YYYY:MM:DD HH:MM:SS", empty if none
+  // What the photographer wrote about the picture (UTF-8): the EXIF
+  // ImageDescription, else XPComment, else UserComment; empty if none.
+  std::string Description;
 };
 
 // The EXIF block caps the bytes handed to libexif.

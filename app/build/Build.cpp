@@ -14,7 +14,9 @@
 
 #include "app/build/MovieWriter.h"
 #include "app/build/Music.h"
+#include "app/build/ShowTexts.h"
 #include "app/build/SlideImages.h"
+#include "app/build/TextWriter.h"
 #include "app/build/Video.h"
 #include "composer/FlashObjects.h"
 #include "output/SWFFileWriter.h"
@@ -130,7 +132,8 @@ void WriteSwf(const ShowPlan& plan, const SlideShowSettings& settings, ProgressR
   // The stage is given in twips; from then on coordinates are pixels.
   TFlashMovie movie(0, 0, o.StageWidth * 20, o.StageHeight * 20,
                     static_cast<float>(o.FramesPerSecond), false);
-  movie.SetVersion(6);
+  // Fonts and texts need version 8.
+  movie.SetVersion(plan.HasText() ? 8 : 6);
   movie.SetUnitsInPixels(true);
   TSWFRGB& background = movie.BackgroundColor();
   background.R = static_cast<uint8_t>(o.Background >> 16);
@@ -147,7 +150,11 @@ void WriteSwf(const ShowPlan& plan, const SlideShowSettings& settings, ProgressR
   movie.BeginBody(be);
   {
     SlideImagePool pool(plan, &movie, settings.Quality, settings.Jobs, hooks.Cancel);
+    // The texts' font and characters come before the pictures' IDs.
+    std::unique_ptr<SlideTextWriter> texts;
+    if (plan.HasText()) texts = std::make_unique<SlideTextWriter>(plan, movie);
     ShowSwfWriter writer(plan, movie, [&pool](std::size_t i) { return pool.Take(i); });
+    writer.SetTexts(texts.get());
     const std::size_t n = plan.Slides.size();
     if (n == 0) writer.AddEmptyShow();
     for (std::size_t i = 0; i < n; ++i) {
@@ -224,10 +231,19 @@ ShowPlan PlanSlideShow(const std::vector<ImageRow>& rows, const SlideShowSetting
   // said together at the end.
   std::vector<std::string> failures, failedPaths;
   std::exception_ptr firstFailure;
+  std::vector<SlideWords> words;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     CheckCancel(hooks);
     PlanImage image;
+    if (rows[i].TitleSlide) {
+      image.TitleCard = true;
+      images.push_back(std::move(image));
+      frames.push_back(rowFrames[i]);
+      words.push_back(SlideWordsOf(rows[i], {}, settings));
+      continue;
+    }
     image.Path = rows[i].FullPath();
+    ImageMeta meta;
     try {
       const auto [w, h] = measurer ? measurer(image.Path) : ReadImageSize(image.Path);
       if (w <= 0 || h <= 0)
@@ -235,7 +251,8 @@ ShowPlan PlanSlideShow(const std::vector<ImageRow>& rows, const SlideShowSetting
                           " x " + std::to_string(h) + " pixels");
       image.Width = w;
       image.Height = h;
-      image.Orientation = ReadImageMeta(image.Path).Orientation;
+      meta = ReadImageMeta(image.Path);
+      image.Orientation = meta.Orientation;
       // The file's identity: rows naming one file show one picture.
       struct stat st {};
       if (stat(image.Path.c_str(), &st) == 0) {
@@ -250,6 +267,7 @@ ShowPlan PlanSlideShow(const std::vector<ImageRow>& rows, const SlideShowSetting
     }
     images.push_back(std::move(image));
     frames.push_back(rowFrames[i]);
+    words.push_back(SlideWordsOf(rows[i], meta, settings));
   }
   if (!failures.empty()) {
     if (!settings.SkipUnreadable) {
@@ -273,12 +291,14 @@ ShowPlan PlanSlideShow(const std::vector<ImageRow>& rows, const SlideShowSetting
     if (skipped) skipped->insert(skipped->end(), failedPaths.begin(), failedPaths.end());
   }
   ShowPlan plan = MakeShowPlan(options, images, frames);
+  AddShowTexts(plan, words, settings, hooks);
   const std::size_t pictures = plan.PictureCount();
   if (!video && pictures > MaxPictures(plan))
     throw EFlashError("The slide show has too many different images: " + std::to_string(pictures) +
                       "; a movie holds at most " + std::to_string(MaxPictures(plan)) +
                       (CharactersPerPicture(plan) == 2 ? "" : " with fades") +
                       " (an image shown again counts once)");
+  if (!video) CheckTextCharacters(plan);
   return plan;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/build/TextWriter.h"
 #include "composer/FlashObjects.h"
 
 int CharactersPerPicture(const ShowPlan& plan) {
@@ -66,6 +67,10 @@ uint16_t ShowSwfWriter::ShapeId(std::size_t slide) const {
 
 void ShowSwfWriter::Define(std::size_t slide) {
   const std::size_t picture = picture_[slide];
+  if (plan_.Slides[slide].Image.TitleCard) {
+    DefineTitleCard(slide);
+    return;
+  }
   std::unique_ptr<TFlashImage> image = images_(slide);
   image->SetCharacterId(static_cast<uint16_t>(firstId_ + perPicture_ * picture));
   movie_.NextCharacterId = static_cast<uint16_t>(firstId_ + perPicture_ * picture + 1);
@@ -73,22 +78,38 @@ void ShowSwfWriter::Define(std::size_t slide) {
   movie_.Images().Add(raw);
   TFlashShape* shape = movie_.NewRectangleShape(0, 0, raw->Width, raw->Height);
   shape->AddImageFill(*raw, ImageFillFit, 1.0f, 1.0f);
-  if (!cover_[picture].Empty()) DefineBacking(picture, *raw);
+  if (!cover_[picture].Empty()) DefineBacking(picture, raw->Width, raw->Height);
   defined_[picture] = true;
 }
 
-void ShowSwfWriter::DefineBacking(std::size_t picture, const TFlashImage& image) {
+void ShowSwfWriter::DefineTitleCard(std::size_t slide) {
+  // The card: a rectangle of the stage's colour and size in place of a
+  // bitmap (whose ID stays unused), and the background beneath it.
+  const std::size_t picture = picture_[slide];
+  const PlanSlide& s = plan_.Slides[slide];
+  movie_.NextCharacterId = ShapeId(slide);
+  TFlashShape* shape = movie_.NewRectangleShape(0, 0, s.BitmapWidth, s.BitmapHeight);
+  auto fill = std::make_unique<TSWFColorFill>();
+  const uint32_t bg = plan_.Options.Background;
+  fill->Color.R = static_cast<uint8_t>(bg >> 16);
+  fill->Color.G = static_cast<uint8_t>(bg >> 8);
+  fill->Color.B = static_cast<uint8_t>(bg);
+  shape->AddFillStyle(std::move(fill));
+  if (!cover_[picture].Empty()) DefineBacking(picture, s.BitmapWidth, s.BitmapHeight);
+  defined_[picture] = true;
+}
+
+void ShowSwfWriter::DefineBacking(std::size_t picture, int32_t width, int32_t height) {
   // In the shape's units (bitmap pixels, like the picture's shape), a
   // pixel wider on every side than the plan asks.
   const std::size_t slide = static_cast<std::size_t>(
       std::find(picture_.begin(), picture_.end(), picture) - picture_.begin());
   const PlanSlide& s = plan_.Slides[slide];
-  const double rx = static_cast<double>(image.Width) / s.Image.Width;
-  const double ry = static_cast<double>(image.Height) / s.Image.Height;
+  const double rx = static_cast<double>(width) / s.Image.Width;
+  const double ry = static_cast<double>(height) / s.Image.Height;
   const PlanRect& c = cover_[picture];
   const int32_t left = std::min(0, static_cast<int32_t>(std::floor(c.Left * rx)) - 1);
   const int32_t top = std::min(0, static_cast<int32_t>(std::floor(c.Top * ry)) - 1);
-  const int32_t width = image.Width, height = image.Height;
   const int32_t right = std::max(width, static_cast<int32_t>(std::ceil(c.Right * rx)) + 1);
   const int32_t bottom = std::max(height, static_cast<int32_t>(std::ceil(c.Bottom * ry)) + 1);
   TFlashShape* shape = movie_.NewShape();
@@ -125,7 +146,7 @@ void ShowSwfWriter::AddSlide(std::size_t i) {
   const uint16_t length = static_cast<uint16_t>(spanEnd - spanStart);
   const int32_t slide = static_cast<int32_t>(i);
 
-  if (!defined_[picture_[i]]) Define(i);
+  DefineSlide(i);
   TFlashPlacementRun run(length);
   // A still slide has one look; a moving one a look a frame.
   std::vector<TPlacementLook> looks;
@@ -151,14 +172,15 @@ void ShowSwfWriter::AddSlide(std::size_t i) {
     run.Place(BackingId(next), 2, false, fadeFrom, fading);
     run.Place(ShapeId(next), 3, false, fadeFrom, std::move(fading));
   }
+  if (texts_) PlaceTexts(run, i, next, fadeFrom);
 
   // Points where the run is split: the next slide's definitions go before
   // its first frame, the stop script into the last frame of the movie.
   const bool stopHere = !plan_.Options.Loop && i + 1 == n;
   uint16_t at = 0;
-  if (fadeFrom < length && !defined_[picture_[next]]) {
+  if (fadeFrom < length && Undefined(next)) {
     run.AddFrames(movie_, 0, fadeFrom);
-    Define(next);
+    DefineSlide(next);
     at = fadeFrom;
   }
   if (stopHere && length > 0) {
@@ -170,4 +192,23 @@ void ShowSwfWriter::AddSlide(std::size_t i) {
     at = last;
   }
   run.AddFrames(movie_, at, static_cast<uint16_t>(length - at));
+}
+
+bool ShowSwfWriter::Undefined(std::size_t slide) const {
+  return !defined_[picture_[slide]] || (texts_ && !texts_->Defined(slide));
+}
+
+void ShowSwfWriter::DefineSlide(std::size_t slide) {
+  if (!defined_[picture_[slide]]) Define(slide);
+  if (texts_) texts_->Define(slide);
+}
+
+void ShowSwfWriter::PlaceTexts(TFlashPlacementRun& run, std::size_t i, std::size_t next,
+                               uint16_t fadeFrom) {
+  const PlanSlide& s = plan_.Slides[i];
+  // The slide before, faded out, leaves; this slide's texts go on from its
+  // fade in or enter now.
+  if (i > 0) texts_->Remove(run, i - 1, 0);
+  texts_->Place(run, i, s.Start, 0, s.FadeIn > 0);
+  if (fadeFrom < run.Frames() && next != i) texts_->Place(run, next, s.Start, fadeFrom, false);
 }

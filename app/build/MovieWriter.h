@@ -22,6 +22,7 @@
 #include "app/show/Plan.h"
 #include "composer/PlacementRun.h"
 
+class SlideTextWriter;
 class TFlashImage;
 class TFlashMovie;
 
@@ -48,12 +49,22 @@ class ShowSwfWriter {
   // from AddEmptyShow.
   void AddSlide(std::size_t slide);
   void AddEmptyShow();
+  // The writer of the slides' texts (captions, titles), when the plan has
+  // any: it must be made before this writer, so that its IDs come first.
+  void SetTexts(SlideTextWriter* texts) { texts_ = texts; }
 
  private:
   void Define(std::size_t slide);
-  void DefineBacking(std::size_t picture, const TFlashImage& image);
+  void DefineTitleCard(std::size_t slide);
+  // The background beneath a picture of width x height bitmap pixels.
+  void DefineBacking(std::size_t picture, int32_t width, int32_t height);
   uint16_t ShapeId(std::size_t slide) const;
   uint16_t BackingId(std::size_t slide) const { return static_cast<uint16_t>(ShapeId(slide) + 1); }
+  // The texts of slide i in its run, and those of the next slide from the
+  // frame it starts fading in.
+  void PlaceTexts(TFlashPlacementRun& run, std::size_t i, std::size_t next, uint16_t fadeFrom);
+  bool Undefined(std::size_t slide) const;
+  void DefineSlide(std::size_t slide);
 
   const ShowPlan& plan_;
   TFlashMovie& movie_;
@@ -67,4 +78,5 @@ class ShowSwfWriter {
   std::vector<PlanRect> cover_;
   uint16_t firstId_;
   int perPicture_;
+  SlideTextWriter* texts_ = nullptr;
 };

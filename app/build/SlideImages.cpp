@@ -88,7 +88,9 @@ SlideImagePool::SlideImagePool(const ShowPlan& plan, TFlashMovie* owner, int qua
                                const std::atomic<bool>* cancel)
     : plan_(plan), owner_(owner), quality_(quality), cancel_(cancel) {
   for (std::size_t i = 0; i < plan.Slides.size(); ++i)
-    if (plan.PictureSlide(static_cast<int32_t>(i)) == static_cast<int32_t>(i)) slides_.push_back(i);
+    if (plan.PictureSlide(static_cast<int32_t>(i)) == static_cast<int32_t>(i) &&
+        !plan.Slides[i].Image.TitleCard)
+      slides_.push_back(i);
   slots_.resize(slides_.size());
   const int n = ThreadCount(jobs);
   // Two waiting per worker keep every worker busy while the writer copies.

@@ -52,7 +52,9 @@ std::vector<VideoStep> PlanVideoSteps(const ShowPlan& plan) {
     // first and its last.
     const std::vector<PlanLayer> layers = layersAt(f);
     int64_t last = f;
-    if (layers.size() > 1 && f + 1 < frames && layersAt(f + 1).back().Alpha != layers.back().Alpha)
+    // (Texts fading over both pictures are no such mix: they are drawn.)
+    if (layers.size() > 1 && f + 1 < frames && plan.TextLayersAt(static_cast<int32_t>(f)).empty() &&
+        layersAt(f + 1).back().Alpha != layers.back().Alpha)
       while (last + 1 < frames && OnlyTopOpacityDiffers(layers, layersAt(last + 1))) ++last;
     if (last - f >= 2) {
       steps.push_back({VideoStep::Kind::Mix, f, last});

@@ -29,7 +29,23 @@ struct BuildOptions {
   bool Html = false;      // --html: NAME.html (and ruffle/) beside the movie
   std::string PlayerUrl;  // --player-url: the page loads the player from there
   bool InputsGiven = false;
+  // --title and --subtitle: a title slide before the first image.
+  std::string Title, Subtitle;
+  double TitleDelay = DefaultDelaySeconds;
 };
+
+// --title TEXT, --subtitle TEXT: true when flag is one of them (value taken).
+bool TitleFlag(const std::string& name, const std::string& value, double delay, BuildOptions& o) {
+  if (name == "title") {
+    o.Title = value;
+    o.TitleDelay = delay;
+  } else if (name == "subtitle") {
+    o.Subtitle = value;
+  } else {
+    return false;
+  }
+  return true;
+}
 
 // The short options and the long names the command line adds to the show's
 // own options.
@@ -102,6 +118,16 @@ BuildOptions ParseBuildArgs(const std::vector<std::string>& args, bool& help) {
       o.Html = true;
       continue;
     }
+    if (name == "title" || name == "subtitle") {
+      if (!inlineValue) {
+        if (i + 1 >= args.size()) throw EUsageError("option '" + a + "' needs a value");
+        value = args[++i];
+      }
+      if (value.find_first_not_of(" \t") == std::string::npos)
+        throw EUsageError("option '" + flag + "' needs a text");
+      TitleFlag(name, value, delay, o);
+      continue;
+    }
     if (name == "jobs") {
       if (!inlineValue) {
         if (i + 1 >= args.size()) throw EUsageError("option '" + a + "' needs a value");
@@ -118,7 +144,8 @@ BuildOptions ParseBuildArgs(const std::vector<std::string>& args, bool& help) {
     if (!info) {
       const std::string nearest =
           name.empty() ? ""
-                       : NearestShowOption(name, {"html", "player-url", "open", "quiet", "help"});
+                       : NearestShowOption(name, {"html", "player-url", "open", "quiet", "help",
+                                                  "title", "subtitle"});
       throw EUsageError("unknown option '" + flag + "'" +
                         (nearest.empty() ? "" : "; did you mean --" + nearest + "?"));
     }
@@ -148,6 +175,8 @@ BuildOptions ParseBuildArgs(const std::vector<std::string>& args, bool& help) {
     ApplyShowOption(o.Settings, name, value, "directive #" + name);
   for (const auto& [name, value] : flags)
     ApplyShowOption(o.Settings, name, value, "option --" + name);
+  if (!o.Subtitle.empty() && o.Title.empty())
+    throw EUsageError("--subtitle needs --title: it is the title slide's second line");
   return o;
 }
 
@@ -206,6 +235,15 @@ void PrintBuildHelp() {
       "      --no-loop        stop on the last slide instead of starting again\n"
       "      --fps N          frames per second, 1..120 (default 20)\n"
       "      --skip-unreadable  leave out images that cannot be read, with a warning\n"
+      "      --title TEXT     a title slide first: the text large and centred on the\n"
+      "                       stage's colour, held like an image (-d before it)\n"
+      "      --subtitle TEXT  a second, smaller line on the title slide\n"
+      "      --captions name|date|description  a caption under every image that has\n"
+      "                       none of its own: the file name, the date taken (EXIF)\n"
+      "                       or the description written into the photo (EXIF)\n"
+      "      --caption-position top|bottom  where captions stand (default bottom)\n"
+      "      --font FAMILY|FILE  the font of captions and titles (default the\n"
+      "                       desktop's sans-serif)\n"
       "  -j, --jobs N         threads preparing images (default: one per core)\n"
       "      --html           also write NAME.html beside NAME.swf, a page that plays\n"
       "                       it, with the web player copied into ruffle/ beside\n"
@@ -222,7 +260,9 @@ void PrintBuildHelp() {
       "@LIST, a text file with one image per line, either SECONDS<TAB>PATH or PATH;\n"
       "its relative paths start from the list's folder, and lines such as '#center'\n"
       "or '#size 1920x1080' set the options above (flags on the command line win).\n"
-      "A line '# text', with a space after the '#', is a comment.\n",
+      "A line '# text', with a space after the '#', is a comment. A third column,\n"
+      "SECONDS<TAB>PATH<TAB>CAPTION, gives an image its caption, and a line\n"
+      "'#title TITLE | SUBTITLE' puts a title slide where it stands.\n",
       ProgramName);
 }
 
@@ -266,12 +306,16 @@ int RunBuild(const std::vector<std::string>& args) {
     PrintBuildHelp();
     return ExitOk;
   }
+  if (o.Inputs.Rows.empty()) throw EUsageError("no images given");
+  if (!o.Title.empty())
+    o.Inputs.Rows.insert(o.Inputs.Rows.begin(),
+                         ImageRow::TitleRow(o.Title, o.Subtitle, o.TitleDelay));
   const std::vector<ImageRow>& rows = o.Inputs.Rows;
-  if (rows.empty()) throw EUsageError("no images given");
   const std::string& result = o.Settings.ResultFile;
   // The result is checked against what the show reads before anything is.
   std::vector<std::string> inputs = o.Inputs.ListFiles;
-  for (const ImageRow& row : rows) inputs.push_back(row.FullPath());
+  for (const ImageRow& row : rows)
+    if (!row.TitleSlide) inputs.push_back(row.FullPath());
   if (!o.Settings.MusicFile.empty()) inputs.push_back(o.Settings.MusicFile);
   CheckResultFile(result, inputs);
   const bool video = ResultKindOf(result)->Kind == ResultKind::Video;

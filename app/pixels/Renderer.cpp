@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "app/pixels/TextPainter.h"
+
 ShowRenderer::ShowRenderer(const ShowPlan& plan, int32_t width, int32_t height,
                            PictureSource source)
     : plan_(plan),
@@ -17,7 +19,23 @@ ShowRenderer::ShowRenderer(const ShowPlan& plan, int32_t width, int32_t height,
   // A looping movie's last slide fades into the first.
   if (n > 1 && plan_.Slides.back().FadeOut > 0)
     lastShown_[static_cast<std::size_t>(plan_.PictureSlide(0))] = n - 1;
+  if (plan_.HasText()) texts_ = std::make_unique<ShowTextPainter>(plan_);
 }
+
+ShowRenderer::~ShowRenderer() = default;
+
+namespace {
+
+// One opaque pixel of a colour, stretched over a title card.
+RgbaImage CardPixels(uint32_t rgb) {
+  RgbaImage card;
+  card.Width = card.Height = 1;
+  card.Pixels = {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                 static_cast<uint8_t>(rgb), 255};
+  return card;
+}
+
+}  // namespace
 
 const ShowRenderer::Picture& ShowRenderer::PictureOf(int32_t slide) {
   // Every slide showing one picture draws it from the same pixels: one
@@ -37,7 +55,9 @@ const ShowRenderer::Picture& ShowRenderer::PictureOf(int32_t slide) {
   };
   RgbaImage decoded;
   try {
-    decoded = source_
+    // A title card is the stage's colour.
+    decoded = s.Image.TitleCard ? CardPixels(plan_.Options.Background)
+              : source_
                   ? source_(s)
                   : DecodeImagePixels(s.Image.Path, wanted(s.Image.Width), wanted(s.Image.Height));
   } catch (...) {
@@ -89,6 +109,7 @@ const std::vector<uint8_t>& ShowRenderer::Render(int32_t frame) {
     if (layer.Backed) DrawBacking(picture, m, layer.Alpha);
     Draw(picture, m, layer.Alpha);
   }
+  if (texts_) texts_->Paint(frame, toOutput, frame_, width_, height_);
   return frame_;
 }
 

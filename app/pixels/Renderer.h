@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "app/pixels/Pixels.h"
 #include "app/show/Plan.h"
+
+class ShowTextPainter;
 
 class ShowRenderer {
  public:
@@ -20,6 +23,7 @@ class ShowRenderer {
 
   // The pictures are width x height pixels: the stage scaled to that size.
   ShowRenderer(const ShowPlan& plan, int32_t width, int32_t height, PictureSource source = {});
+  ~ShowRenderer();
 
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
@@ -54,4 +58,6 @@ class ShowRenderer {
   std::map<int32_t, Picture> pictures_;
   std::vector<int32_t> lastShown_;
   std::vector<uint8_t> frame_;
+  // The captions and titles, drawn over the pictures (none without text).
+  std::unique_ptr<ShowTextPainter> texts_;
 };

@@ -23,6 +23,15 @@ ImageRow ImageRow::FromPath(const std::string& path) {
   return row;
 }
 
+ImageRow ImageRow::TitleRow(const std::string& title, const std::string& subtitle, double delay) {
+  ImageRow row;
+  row.TitleSlide = true;
+  row.Title = title;
+  row.Subtitle = subtitle;
+  row.Delay = delay;
+  return row;
+}
+
 namespace {
 
 bool IsDigit(char c) {

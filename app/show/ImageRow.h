@@ -10,11 +10,21 @@ struct ImageRow {
   std::string FileName;                // the file's name without folder
   double Delay = DefaultDelaySeconds;  // display time in seconds
   std::string Folder;                  // the file's folder, ending with '/'
+  std::string Caption;                 // a line of text on the slide (UTF-8), "" for none
+
+  // A title slide: no image, the title (and a second line) large and
+  // centred on the stage's colour. FileName and Folder are empty.
+  bool TitleSlide = false;
+  std::string Title;
+  std::string Subtitle;
 
   std::string FullPath() const { return Folder + FileName; }
   // A new row for a full path: name and folder split at the last '/',
   // delay 6 seconds. A bare name gets the current folder "./".
   static ImageRow FromPath(const std::string& path);
+  // A title slide's row.
+  static ImageRow TitleRow(const std::string& title, const std::string& subtitle,
+                           double delay = DefaultDelaySeconds);
 };
 
 // True when name a comes before name b in natural order: runs of digits

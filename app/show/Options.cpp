@@ -45,6 +45,42 @@ double ParseSeconds(const std::string& text, double hi, const std::string& where
   return v;
 }
 
+// The options of the show's texts: captions and their font.
+void ApplyTextOption(SlideShowSettings& s, const std::string& name, const std::string& value,
+                     const std::string& where) {
+  if (name == "captions") {
+    if (value == "name")
+      s.Captions = CaptionSource::Name;
+    else if (value == "date")
+      s.Captions = CaptionSource::Date;
+    else if (value == "description")
+      s.Captions = CaptionSource::Description;
+    else
+      throw EShowOptionError(where + ": invalid caption source '" + value +
+                             "' (name, date or description expected)");
+  } else if (name == "caption-position") {
+    if (value != "top" && value != "bottom")
+      throw EShowOptionError(where + ": invalid caption position '" + value +
+                             "' (top or bottom expected)");
+    s.CaptionsAtTop = value == "top";
+  } else if (name == "font") {
+    s.Font = value;
+  }
+}
+
+const char* CaptionSourceName(CaptionSource source) {
+  switch (source) {
+    case CaptionSource::Name:
+      return "name";
+    case CaptionSource::Date:
+      return "date";
+    case CaptionSource::Description:
+      return "description";
+    default:
+      return "";
+  }
+}
+
 }  // namespace
 
 const std::vector<ShowOptionInfo>& ShowOptionTable() {
@@ -63,6 +99,9 @@ const std::vector<ShowOptionInfo>& ShowOptionTable() {
       {"fade", ShowOptionKind::Value, "SECONDS"},
       {"motion", ShowOptionKind::Switch, ""},
       {"fps", ShowOptionKind::Value, "N"},
+      {"captions", ShowOptionKind::Value, "name|date|description"},
+      {"caption-position", ShowOptionKind::Value, "top|bottom"},
+      {"font", ShowOptionKind::Value, "FAMILY|FILE"},
   };
   return table;
 }
@@ -238,6 +277,8 @@ void ApplyShowOption(SlideShowSettings& s, const std::string& name, const std::s
   } else if (name == "fps") {
     s.FramesPerSecond =
         ParseWhole(value, MinFramesPerSecond, MaxFramesPerSecond, where, "frame rate");
+  } else {
+    ApplyTextOption(s, name, value, where);
   }
 }
 
@@ -273,5 +314,9 @@ std::vector<std::string> ShowOptionLines(const SlideShowSettings& s, const std::
   if (s.Motion) lines.push_back("#motion");
   if (s.FramesPerSecond != d.FramesPerSecond)
     lines.push_back("#fps " + std::to_string(s.FramesPerSecond));
+  if (s.Captions != CaptionSource::None)
+    lines.push_back(std::string("#captions ") + CaptionSourceName(s.Captions));
+  if (s.CaptionsAtTop) lines.push_back("#caption-position top");
+  if (!s.Font.empty()) lines.push_back("#font " + s.Font);
   return lines;
 }

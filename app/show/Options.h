@@ -11,6 +11,9 @@
 #include "app/show/Plan.h"
 #include "platform/Streams.h"
 
+// Where captions come from for the slides whose rows give none.
+enum class CaptionSource { None, Name, Date, Description };
+
 struct SlideShowSettings {
   std::string WidthText = "1024";  // stage width in pixels, decimal text
   std::string HeightText = "768";  // stage height in pixels, decimal text
@@ -30,6 +33,15 @@ struct SlideShowSettings {
   double FadeSeconds = 0;  // cross-fade between slides; 0 for hard cuts
   bool Motion = false;     // slow zoom of every slide
   int Jobs = 0;            // threads preparing images; 0 for one per core
+
+  // Captions: where a slide without its own caption takes one from (none,
+  // the file name, the EXIF date taken, the EXIF description), whether they
+  // stand at the top of the stage instead of the bottom, and the font of
+  // every text of the show (a family name or a font file; "" for the
+  // desktop's sans-serif).
+  CaptionSource Captions = CaptionSource::None;
+  bool CaptionsAtTop = false;
+  std::string Font;
 };
 
 // An option that is not understood, or a value out of range, in a list file

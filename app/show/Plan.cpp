@@ -107,7 +107,14 @@ ShowPlan MakeShowPlan(const PlanOptions& options, const std::vector<PlanImage>& 
   int64_t at = 0;
   for (std::size_t i = 0; i < n; ++i) {
     PlanSlide& slide = plan.Slides[i];
-    const PlanImage& image = images[i];
+    PlanImage image = images[i];
+    if (image.TitleCard) {
+      // The card is the stage: it fits at scale 1 and stands where the
+      // stage does.
+      image.Width = options.StageWidth;
+      image.Height = options.StageHeight;
+      image.Orientation = 1;
+    }
     if (image.Width <= 0 || image.Height <= 0)
       throw EFlashError(image.Path + ": the image reports a size of " +
                         std::to_string(image.Width) + " x " + std::to_string(image.Height) +
@@ -134,7 +141,9 @@ ShowPlan MakeShowPlan(const PlanOptions& options, const std::vector<PlanImage>& 
     // The zoom centre: the middle of the picture, or one of its corners in
     // turn, so that the show does not repeat one movement.
     const double right = left + uw * s, bottom = top + uh * s;
-    switch (i % 5) {
+    // A title card zooms from its middle, so its centred texts stay on the
+    // stage.
+    switch (image.TitleCard ? 0 : i % 5) {
       case 0:
         slide.AnchorX = (left + right) / 2;
         slide.AnchorY = (top + bottom) / 2;
@@ -160,7 +169,7 @@ ShowPlan MakeShowPlan(const PlanOptions& options, const std::vector<PlanImage>& 
     slide.LargestScale = s * (options.Motion ? ShowPlan::MotionZoom : 1.0);
     slide.BitmapWidth = image.Width;
     slide.BitmapHeight = image.Height;
-    if (options.Resize > 0) {
+    if (options.Resize > 0 && !image.TitleCard) {
       const double r = slide.LargestScale * options.Resize;
       if (r < 1) {
         slide.BitmapWidth =
@@ -181,6 +190,11 @@ ShowPlan MakeShowPlan(const PlanOptions& options, const std::vector<PlanImage>& 
   for (std::size_t i = 0; i < n; ++i) {
     PlanSlide& slide = plan.Slides[i];
     const PlanImage& image = slide.Image;
+    if (image.TitleCard) {
+      // Each title card is a picture of its own: it has no file to share.
+      slide.SameAs = static_cast<int32_t>(i);
+      continue;
+    }
     const bool known = image.Inode != 0;
     PictureKey key{known ? image.Device : 0,
                    known ? image.Inode : 0,
@@ -312,4 +326,52 @@ bool ShowPlan::SameAsPrevious(int32_t frame) const {
     if (a[k].Slide != b[k].Slide || a[k].Alpha != b[k].Alpha || !(a[k].Matrix == b[k].Matrix))
       return false;
   return true;
+}
+
+bool ShowPlan::HasText() const {
+  for (const PlanSlide& s : Slides)
+    if (s.HasText()) return true;
+  return false;
+}
+
+PlanMatrix ShowPlan::TextMatrixAt(int32_t slide, int32_t frame) const {
+  const PlanSlide& s = Slides[static_cast<std::size_t>(slide)];
+  if (!s.TextMoves || !Options.Motion) return {};
+  // The card's motion relative to where it first stands.
+  const PlanMatrix& p = s.Place;
+  const double det = p.A * p.D - p.B * p.C;
+  if (det == 0) return {};
+  const PlanMatrix inverse{p.D / det,
+                           -p.B / det,
+                           -p.C / det,
+                           p.A / det,
+                           (p.C * p.Ty - p.D * p.Tx) / det,
+                           (p.B * p.Tx - p.A * p.Ty) / det};
+  return MatrixAt(slide, frame) * inverse;
+}
+
+uint16_t ShowPlan::TextAlphaAt(int32_t slide, int32_t frame) const {
+  const int32_t n = static_cast<int32_t>(Slides.size());
+  const PlanSlide& s = Slides[static_cast<std::size_t>(slide)];
+  // Fading in over the slide before: as its picture does.
+  const int32_t prev = slide > 0 ? slide - 1 : n - 1;
+  const PlanSlide& p = Slides[static_cast<std::size_t>(prev)];
+  if (prev != slide && p.FadeOut > 0 && frame >= p.FadeOutStart() && frame <= p.LastShown)
+    return AlphaAt(slide, frame);
+  // Fading out as the next slide fades in over it.
+  const int32_t next = slide + 1 < n ? slide + 1 : 0;
+  if (next != slide && s.FadeOut > 0 && frame >= s.FadeOutStart() && frame <= s.LastShown)
+    return static_cast<uint16_t>(256 - AlphaAt(next, frame));
+  return 256;
+}
+
+std::vector<PlanTextLayer> ShowPlan::TextLayersAt(int32_t frame) const {
+  std::vector<PlanTextLayer> layers;
+  for (const PlanLayer& picture : LayersAt(frame)) {
+    if (!Slides[static_cast<std::size_t>(picture.Slide)].HasText()) continue;
+    const uint16_t alpha = TextAlphaAt(picture.Slide, frame);
+    if (alpha == 0) continue;
+    layers.push_back({picture.Slide, TextMatrixAt(picture.Slide, frame), alpha});
+  }
+  return layers;
 }

@@ -66,6 +66,10 @@ struct PlanImage {
   // picture; without them the paths are compared as they are.
   uint64_t Device = 0;
   uint64_t Inode = 0;
+  // A title slide's card instead of a file: a rectangle of the stage's
+  // colour and size (Width and Height are taken from the stage) that fades
+  // and moves like a picture, with the title's texts on it.
+  bool TitleCard = false;
 };
 
 // Everything of a show besides its images that decides its timeline.
@@ -82,6 +86,29 @@ struct PlanOptions {
   bool Loop = true;
   double FadeSeconds = 0;
   bool Motion = false;
+  // The font file every text of the show is drawn with ("" when the show
+  // has no text).
+  std::string FontFile;
+};
+
+// A text of a slide: a caption, or a title slide's title or second line,
+// laid out (TTextLayout) in its box with the show's font, centred.
+struct PlanText {
+  std::string Text;  // UTF-8
+  double Size = 20;  // pixels to the em
+  // 0xRRGGBBAA.
+  uint32_t Color = 0xFFFFFFFF;
+  // The box in stage pixels; the lines are centred in its width.
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  int MaxLines = 0;  // 0: no limit
+};
+
+// The translucent band a caption stands on, so it reads on any photo.
+struct PlanBand {
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;  // stage pixels
+  uint32_t Color = 0;                                // 0xRRGGBBAA
+  bool Empty() const { return Right <= Left || Bottom <= Top; }
+  bool operator==(const PlanBand&) const = default;
 };
 
 // One slide of the plan.
@@ -123,6 +150,14 @@ struct PlanSlide {
   // The largest scale from stored image pixels to stage pixels the slide is
   // drawn at: its fit scale, zoomed in at the end of its motion.
   double LargestScale = 1;
+
+  // The slide's texts, drawn over its picture in this order on its band.
+  // A caption stays where it is on the stage while the picture zooms; a
+  // title slide's texts move with the card they stand on (TextMoves).
+  std::vector<PlanText> Texts;
+  PlanBand Band;
+  bool TextMoves = false;
+  bool HasText() const { return !Texts.empty(); }
 };
 
 // One picture seen in a frame, bottom first.
@@ -134,6 +169,14 @@ struct PlanLayer {
   // stage beneath the picture: a slide fading in hides what it fades in
   // over as much as it shows itself, also where that is larger than it.
   bool Backed = false;
+};
+
+// A slide's texts (and band) seen in a frame, drawn over every picture of
+// the frame, bottom first.
+struct PlanTextLayer {
+  int32_t Slide = 0;
+  PlanMatrix Matrix;     // the texts' stage pixels to stage pixels
+  uint16_t Alpha = 256;  // opacity in 1/256
 };
 
 // A rectangle in a picture's stored image pixels.
@@ -158,6 +201,16 @@ class ShowPlan {
   PlanMatrix MatrixAt(int32_t slide, int32_t frame) const;
   // The opacity of a slide in a frame it is seen in.
   uint16_t AlphaAt(int32_t slide, int32_t frame) const;
+  // The texts seen in a frame: those of the slides LayersAt gives, in the
+  // same order. They stand above both pictures of a cross-fade (a movie
+  // keeps its texts on depths above the slides'), so the texts of the slide
+  // fading out fade out as the next one's fade in.
+  std::vector<PlanTextLayer> TextLayersAt(int32_t frame) const;
+  // The map of a slide's texts in a frame (the identity for a caption) and
+  // their opacity.
+  PlanMatrix TextMatrixAt(int32_t slide, int32_t frame) const;
+  uint16_t TextAlphaAt(int32_t slide, int32_t frame) const;
+  bool HasText() const;
   // What the background beneath a slide fading in (PlanLayer::Backed) must
   // cover, in the slide's stored image pixels: the whole stage in every
   // frame of its fade in, and the picture itself. Empty when the slide

@@ -24,6 +24,35 @@ std::string Resolve(const std::string& path, const std::string& folder) {
   return folder + path;
 }
 
+// "#title Summer 2026 | Norway and Sweden": the title and the second line.
+ImageRow TitleLine(const std::string& value, double delay, const std::string& where) {
+  const std::size_t bar = value.find('|');
+  const std::string title = Trim(value.substr(0, bar));
+  const std::string subtitle = bar == std::string::npos ? "" : Trim(value.substr(bar + 1));
+  if (title.empty())
+    throw EShowOptionError(where + ": #title needs a title (#title TITLE | SUBTITLE)");
+  return ImageRow::TitleRow(title, subtitle, delay);
+}
+
+// A caption as one line of a show file: tabs and line breaks become spaces.
+std::string CaptionField(const std::string& caption) {
+  std::string field = caption;
+  for (char& c : field)
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  return field;
+}
+
+// A title slide's lines: its delay, then the title (a '|' in the title
+// itself would start the second line, so it becomes a '/').
+std::string TitleLines(const ImageRow& row) {
+  std::string title = CaptionField(row.Title), subtitle = CaptionField(row.Subtitle);
+  for (std::string* s : {&title, &subtitle})
+    for (char& c : *s)
+      if (c == '|') c = '/';
+  return "#delay " + DelayText(row.Delay) + "\n#title " + title +
+         (subtitle.empty() ? "" : " | " + subtitle) + "\n";
+}
+
 }  // namespace
 
 ShowDocument ParseShowText(const std::string& text, const std::string& name,
@@ -49,6 +78,10 @@ ShowDocument ParseShowText(const std::string& text, const std::string& name,
       const std::size_t gap = body.find_first_of(" \t");
       const std::string word = body.substr(0, gap);
       const std::string value = gap == std::string::npos ? "" : Trim(body.substr(gap));
+      if (word == "title") {
+        show.Rows.push_back(TitleLine(value, delay, where));
+        continue;
+      }
       if (!FindShowOption(word)) {
         // "# text" is a comment; "#word" is meant as a directive.
         if (!body.empty() && body[0] >= 'a' && body[0] <= 'z') {
@@ -72,10 +105,17 @@ ShowDocument ParseShowText(const std::string& text, const std::string& name,
 
     double rowDelay = delay;
     std::string path = line;
+    std::string caption;
     const std::size_t tab = line.find('\t');
     if (tab != std::string::npos) {
       rowDelay = ParseDelaySeconds(line.substr(0, tab), where);
       path = line.substr(tab + 1);
+      // A second tab starts the slide's caption.
+      const std::size_t second = path.find('\t');
+      if (second != std::string::npos) {
+        caption = Trim(path.substr(second + 1));
+        path.resize(second);
+      }
     }
     if (path.empty()) throw EShowOptionError(where + ": the line has no file name");
     path = Resolve(path, folder);
@@ -89,6 +129,7 @@ ShowDocument ParseShowText(const std::string& text, const std::string& name,
     for (const std::string& file : files) {
       ImageRow row = ImageRow::FromPath(file);
       row.Delay = rowDelay;
+      row.Caption = caption;
       show.Rows.push_back(std::move(row));
     }
   }
@@ -111,8 +152,15 @@ std::string ShowFileText(const SlideShowSettings& settings, const std::vector<Im
                          const std::string& folder) {
   std::string text = "# Pelmora SlideShow Maker show\n";
   for (const std::string& line : ShowOptionLines(settings, folder)) text += line + "\n";
-  for (const ImageRow& row : rows)
-    text += DelayText(row.Delay) + "\t" + RelativeTo(row.FullPath(), folder) + "\n";
+  for (const ImageRow& row : rows) {
+    if (row.TitleSlide) {
+      text += TitleLines(row);
+      continue;
+    }
+    text += DelayText(row.Delay) + "\t" + RelativeTo(row.FullPath(), folder);
+    if (!row.Caption.empty()) text += "\t" + CaptionField(row.Caption);
+    text += "\n";
+  }
   return text;
 }
 

@@ -1,5 +1,8 @@
-// Show files: a list of images, one a line ("SECONDS<TAB>PATH" or "PATH"),
-// with the show's options as directives ("#center", "#size 1920x1080").
+// Show files: a list of images, one a line ("SECONDS<TAB>PATH" or "PATH",
+// and after a second tab the slide's caption), with the show's options as
+// directives ("#center", "#size 1920x1080"). "#title TITLE | SUBTITLE"
+// puts a title slide where it stands (held for the delay of the lines
+// around it).
 // The command line reads them as @LIST inputs and the window opens and saves
 // them, so that `slideshow build @holiday.show` builds what the window shows.
 //
@@ -46,7 +49,9 @@ ShowDocument ParseShowText(const std::string& text, const std::string& name,
 void ApplyDirectives(const ShowDocument& show, SlideShowSettings& settings);
 
 // The text of a show file for settings and rows: the directives, then one
-// "SECONDS<TAB>PATH" line per row, paths relative to folder when inside it.
+// "SECONDS<TAB>PATH" line per row (with "<TAB>CAPTION" when it has one),
+// paths relative to folder when inside it; a title slide as "#delay" and
+// "#title" lines.
 std::string ShowFileText(const SlideShowSettings& settings, const std::vector<ImageRow>& rows,
                          const std::string& folder);
 // Writes the text to path atomically (the old file stays whole on failure).

@@ -364,3 +364,73 @@ TEST_F(ImageMetaFile, FileErrorsNameTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// An EXIF block with text fields as given: (IFD, tag, format, bytes).
+struct ExifText {
+  ExifIfd Ifd;
+  ExifTag Tag;
+  ExifFormat Format;
+  std::string Bytes;
+};
+
+std::vector<uint8_t> TextExif(const std::vector<ExifText>& fields, ExifByteOrder order) {
+  ExifData* ed = exif_data_new();
+  exif_data_set_byte_order(ed, order);
+  for (const ExifText& f : fields) {
+    ExifEntry* e = exif_entry_new();
+    e->tag = f.Tag;
+    exif_content_add_entry(ed->ifd[f.Ifd], e);
+    e->format = f.Format;
+    e->components = f.Bytes.size();
+    e->size = static_cast<unsigned int>(f.Bytes.size());
+    e->data = static_cast<unsigned char*>(std::malloc(f.Bytes.size()));
+    std::memcpy(e->data, f.Bytes.data(), f.Bytes.size());
+    exif_entry_unref(e);
+  }
+  unsigned char* data = nullptr;
+  unsigned int size = 0;
+  exif_data_save_data(ed, &data, &size);
+  std::vector<uint8_t> out(data, data + size);
+  std::free(data);
+  exif_data_unref(ed);
+  return out;
+}
+
+}  // namespace
+
+TEST(ImageMeta, DescriptionFromImageDescriptionXPCommentOrUserComment) {
+  using namespace std::string_literals;
+  const ExifText description{EXIF_IFD_0, EXIF_TAG_IMAGE_DESCRIPTION, EXIF_FORMAT_ASCII,
+                             "  \xC3\x85lesund harbour \0"s};
+  const ExifText blank{EXIF_IFD_0, EXIF_TAG_IMAGE_DESCRIPTION, EXIF_FORMAT_ASCII, "    \0"s};
+  const ExifText xp{EXIF_IFD_0, static_cast<ExifTag>(0x9C9C), EXIF_FORMAT_BYTE,
+                    "F\0j\0o\0r\0d\0\0\0"s};
+  const ExifText unicodeLE{EXIF_IFD_EXIF, EXIF_TAG_USER_COMMENT, EXIF_FORMAT_UNDEFINED,
+                           "UNICODE\0\xA3\x03\xCE\x03"s};
+  const ExifText unicodeBE{EXIF_IFD_EXIF, EXIF_TAG_USER_COMMENT, EXIF_FORMAT_UNDEFINED,
+                           "UNICODE\0\x03\xA3\x03\xCE"s};
+  const ExifText ascii{EXIF_IFD_EXIF, EXIF_TAG_USER_COMMENT, EXIF_FORMAT_UNDEFINED,
+                       "ASCII\0\0\0dawn   "s};
+  const ExifText latin1{EXIF_IFD_0, EXIF_TAG_IMAGE_DESCRIPTION, EXIF_FORMAT_ASCII, "\xC5lesund\0"s};
+  struct Case {
+    std::vector<ExifText> Fields;
+    ExifByteOrder Order;
+    std::string Expected;
+  };
+  const std::vector<Case> cases = {
+      {{description, xp, ascii}, EXIF_BYTE_ORDER_INTEL, "\xC3\x85lesund harbour"},
+      {{blank, xp, ascii}, EXIF_BYTE_ORDER_INTEL, "Fjord"},
+      {{unicodeLE}, EXIF_BYTE_ORDER_INTEL, "\xCE\xA3\xCF\x8E"},
+      {{unicodeBE}, EXIF_BYTE_ORDER_MOTOROLA, "\xCE\xA3\xCF\x8E"},
+      {{ascii}, EXIF_BYTE_ORDER_MOTOROLA, "dawn"},
+      {{latin1}, EXIF_BYTE_ORDER_INTEL, "\xC3\x85lesund"},
+      {{blank}, EXIF_BYTE_ORDER_INTEL, ""},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Bytes jpeg = InsertExifSegment(SmallJpeg(), TextExif(cases[i].Fields, cases[i].Order));
+    EXPECT_EQ(ReadImageMetaBytes(jpeg.data(), jpeg.size()).Description, cases[i].Expected)
+        << "case " << i;
+  }
+}
