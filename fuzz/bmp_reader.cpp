@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "composer/FlashObjects.h"
+#include "fuzz/SanitizerOptions.h"
 #include "readers/BMPReader.h"
 
 namespace {

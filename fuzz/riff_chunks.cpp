@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "fuzz/SanitizerOptions.h"
 #include "output/BitsEngine.h"
 #include "platform/RiffChunks.h"
 #include "readers/SoundReader.h"
