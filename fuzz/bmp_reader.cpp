@@ -2,25 +2,52 @@
 // bytes, loading ends normally or with an EFlashError; a loaded bitmap has a
 // consistent layout, and counting its colours (which may compact the palette)
 // and copying it work on it without touching memory outside its buffer. The
-// image character then builds its lossless data from the same file in place:
-// the data inflates to exactly the size its format and size call for.
+// image character then builds its lossless data from the loaded bitmap in
+// place: the data inflates to exactly the size its format and size call for.
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "composer/FlashObjects.h"
+#include "fuzz/SanitizerOptions.h"
 #include "readers/BMPReader.h"
 
 namespace {
 
+// The compressor of the lossless data is a block of about a megabyte. The
+// sanitizer's allocator maps every block that large afresh, which would cost
+// more than the rest of an input; one freed block is kept for the next
+// input instead. (Blocks carry their size in front.)
+constexpr std::size_t kHead = 16;
+void* keptBlock = nullptr;
+
+void* KeepingAlloc(std::size_t size) {
+  if (keptBlock && *static_cast<std::size_t*>(keptBlock) == size) {
+    void* block = keptBlock;
+    keptBlock = nullptr;
+    return static_cast<char*>(block) + kHead;
+  }
+  auto* block = static_cast<std::size_t*>(std::malloc(size + kHead));
+  if (!block) return nullptr;
+  *block = size;
+  return reinterpret_cast<char*>(block) + kHead;
+}
+
+void KeepingFree(void* p) {
+  if (!p) return;
+  std::free(keptBlock);
+  keptBlock = static_cast<char*>(p) - kHead;
+}
+
 // Inflated bytes of the image's lossless data must be exactly the bytes its
 // layout calls for.
-void CheckLosslessData(const uint8_t* data, std::size_t size) {
-  TFlashImage image(nullptr);
-  TMemoryStream file(std::vector<uint8_t>(data, data + size));
-  image.LoadFromBitmapStream(file);
+void CheckLosslessData(TFlashImage& image) {
+  image.PrepareLossless();
   image.BuildLosslessData();
   if (image.HasReader()) __builtin_trap();  // the pixels must be gone
   const uint64_t w = image.Width, h = image.Height;
@@ -41,21 +68,33 @@ void CheckLosslessData(const uint8_t* data, std::size_t size) {
   }
   auto* packed = static_cast<TMemoryStream*>(image.DataStream());
   if (!packed) __builtin_trap();
-  std::vector<uint8_t> raw(static_cast<std::size_t>(want) + 1);
-  uLongf got = static_cast<uLongf>(raw.size());
-  if (uncompress(raw.data(), &got, packed->Memory(), static_cast<uLong>(packed->Size())) != Z_OK ||
+  // One byte more than wanted, so that longer data shows; inflating writes
+  // every byte it reports.
+  const std::size_t room = static_cast<std::size_t>(want) + 1;
+  std::unique_ptr<uint8_t[]> raw(new uint8_t[room]);
+  uLongf got = static_cast<uLongf>(room);
+  if (uncompress(raw.get(), &got, packed->Memory(), static_cast<uLong>(packed->Size())) != Z_OK ||
       got != want) {
     __builtin_trap();
   }
   if (image.LosslessFormat == TFlashImage::FormatColorMapped) {
     const std::size_t table = static_cast<std::size_t>(image.ColorCount) * (image.HasAlpha ? 4 : 3);
-    for (uint64_t y = 0; y < h; ++y)
-      for (uint64_t x = 0; x < w; ++x)
-        if (raw[table + y * image.PaddedWidth + x] >= image.ColorCount) __builtin_trap();
+    const uint8_t count = static_cast<uint8_t>(image.ColorCount);  // 256 gives 0: every index
+    for (uint64_t y = 0; y < h && count; ++y) {
+      const uint8_t* row = raw.get() + table + y * image.PaddedWidth;
+      uint8_t top = 0;
+      for (uint64_t x = 0; x < w; ++x) top = row[x] > top ? row[x] : top;
+      if (top >= count) __builtin_trap();
+    }
   }
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  libdeflate_set_memory_allocator(KeepingAlloc, KeepingFree);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   TMemoryStream ms(std::vector<uint8_t>(data, data + size));
@@ -75,6 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     __builtin_trap();
   // Large bitmaps are valid but slow to scan; the small ones exercise the same code.
   if (reader.ImageSize() <= (1u << 22)) {
+    // The image character gets the bitmap as loading the file gives it,
+    // before counting compacts the palette.
+    TFlashImage image(nullptr);
+    image.Reader().CopyFromBitmap(reader);
     const int colors = reader.CountColors();
     if (colors < 1) __builtin_trap();
     if (reader.TransparentIndex() >= (reader.BitCount() <= 8 ? 1 << reader.BitCount() : 0)) {
@@ -83,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     TBMPReader copy;
     copy.CopyFromBitmap(reader);
     if (copy.ImageSize() != reader.ImageSize()) __builtin_trap();
-    CheckLosslessData(data, size);
+    CheckLosslessData(image);
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fuzz/SanitizerOptions.h"
 #include "platform/ImageDecoding.h"
 #include "readers/BMPReader.h"
 

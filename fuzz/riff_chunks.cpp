@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "fuzz/SanitizerOptions.h"
 #include "output/BitsEngine.h"
 #include "platform/RiffChunks.h"
 #include "readers/SoundReader.h"
@@ -22,16 +23,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     r.OpenWave(std::make_unique<TMemoryStream>(bytes));
     TMemoryStream out;
     TBitsEngine be(out);
-    // Blocks of a few hundred samples: longer ones take the same paths (the
-    // data running out, looping, silence) only more slowly, as the inputs
-    // are small.
+    // Blocks of about a hundred samples: longer ones take the same paths
+    // (the data running out, looping, silence) only more slowly, as the
+    // inputs are small. Every sample is decoded and coded again under the
+    // sanitizers, which makes the samples most of an input's time.
     switch (r.FormatTag) {
       case WAVE_FORMAT_PCM:
-        for (int i = 0; i < 3; ++i) r.WritePCMBlock(be, 441, 4, i == 1);
-        r.WritePCMBlock(be, 300, 0, true);
+        for (int i = 0; i < 3; ++i) r.WritePCMBlock(be, 147, 4, i == 1);
+        r.WritePCMBlock(be, 100, 0, true);
         break;
       case WAVE_FORMAT_ADPCM:
-        for (int i = 0; i < 3; ++i) r.WriteMSADPCMStreamBlock(be, 220, 4, i > 0);
+        for (int i = 0; i < 3; ++i) r.WriteMSADPCMStreamBlock(be, 110, 4, i > 0);
         r.WriteMSADPCMAsADPCM(be, 3);
         break;
       case WAVE_FORMAT_MPEG:

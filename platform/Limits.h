@@ -2,14 +2,15 @@
 // progressive JPEG. The real limits keep a hostile file from taking more than
 // a gigabyte or endless decoding time; a fuzz build (SLIDESHOW_FUZZ_CAPS, set
 // by the SLIDESHOW_FUZZ option) lowers them so that each input decodes in
-// microseconds, through the same code paths.
+// microseconds, through the same code paths. 8 KiB still holds the widest
+// row there is (65535 pixels at 1 bit).
 #pragma once
 
 #include <cstddef>
 #include <string>
 
 #ifdef SLIDESHOW_FUZZ_CAPS
-inline constexpr std::size_t MAX_PICTURE_BYTES = std::size_t{1} << 16;
+inline constexpr std::size_t MAX_PICTURE_BYTES = std::size_t{1} << 13;
 inline constexpr int MAX_JPEG_SCANS = 50;
 #else
 inline constexpr std::size_t MAX_PICTURE_BYTES = std::size_t{1} << 30;

@@ -553,10 +553,14 @@ int TBMPReader::CountColors() {
   if (!Pixels_ || w == 0 || RowCount_ == 0) return 0;
   switch (bits) {
     case 1: {
+      // Whole bytes first, then the pixels of the last, partial one.
+      const std::size_t bytes = w / 8;
+      const uint8_t tail = static_cast<uint8_t>(0xFF00u >> (w % 8));
       for (const uint8_t* row : Rows_) {
-        for (std::size_t x = 0; x < w; ++x) {
-          if (row[x / 8] & (0x80 >> (x % 8))) return 2;
+        for (std::size_t x = 0; x < bytes; ++x) {
+          if (row[x]) return 2;
         }
+        if (w % 8 && (row[bytes] & tail)) return 2;
       }
       return 1;
     }
@@ -565,16 +569,19 @@ int TBMPReader::CountColors() {
       const int possible = 1 << bits;
       bool used[256] = {};
       int count = 0;
-      auto index = [bits](const uint8_t* row, std::size_t x) -> int {
-        return bits == 8 ? row[x] : (x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F);
+      auto mark = [&](int i) {
+        count += !used[i];
+        used[i] = true;
       };
       for (const uint8_t* row : Rows_) {
-        for (std::size_t x = 0; x < w && count < possible; ++x) {
-          const int i = index(row, x);
-          if (!used[i]) {
-            used[i] = true;
-            ++count;
+        if (bits == 8) {
+          for (std::size_t x = 0; x < w; ++x) mark(row[x]);
+        } else {
+          for (std::size_t x = 0; x < w / 2; ++x) {
+            mark(row[x] >> 4);
+            mark(row[x] & 0x0F);
           }
+          if (w % 2) mark(row[w / 2] >> 4);
         }
         if (count == possible) return possible;
       }
@@ -593,13 +600,13 @@ int TBMPReader::CountColors() {
         if (bits == 8) {
           for (std::size_t x = 0; x < w; ++x) row[x] = newIndex[row[x]];
         } else {
-          for (std::size_t x = 0; x < w; ++x) {
-            uint8_t& b = row[x / 2];
-            if (x % 2 == 0) {
-              b = static_cast<uint8_t>((newIndex[b >> 4] << 4) | (b & 0x0F));
-            } else {
-              b = static_cast<uint8_t>((b & 0xF0) | newIndex[b & 0x0F]);
-            }
+          for (std::size_t x = 0; x < w / 2; ++x) {
+            const uint8_t b = row[x];
+            row[x] = static_cast<uint8_t>((newIndex[b >> 4] << 4) | newIndex[b & 0x0F]);
+          }
+          if (w % 2) {
+            uint8_t& b = row[w / 2];
+            b = static_cast<uint8_t>((newIndex[b >> 4] << 4) | (b & 0x0F));
           }
         }
       }
@@ -611,15 +618,16 @@ int TBMPReader::CountColors() {
       return k;
     }
     case 16: {
-      std::vector<uint8_t> seen(65536, 0);
+      // One presence bit per value.
+      std::vector<uint64_t> seen(65536 / 64, 0);
       int count = 0;
       for (const uint8_t* row : Rows_) {
         for (std::size_t x = 0; x < w; ++x) {
           const uint16_t v = U16(row + 2 * x);
-          if (!seen[v]) {
-            seen[v] = 1;
-            ++count;
-          }
+          uint64_t& cell = seen[v >> 6];
+          const uint64_t bit = uint64_t{1} << (v & 63);
+          count += !(cell & bit);
+          cell |= bit;
         }
       }
       return count;

@@ -73,10 +73,29 @@ void DropFront(TMemoryStream& m, std::size_t n) {
   m.Seek(0, TSeekOrigin::End);
 }
 
-void AppendSample(TMemoryStream& m, int32_t v) {
-  uint8_t b[2] = {uint8_t(v & 0xFF), uint8_t((v >> 8) & 0xFF)};
-  m.Write(b, 2);
-}
+// Samples on their way to a memory stream, gathered so that the stream is
+// written a few thousand bytes at a time rather than one sample at a time.
+// Flush writes what is gathered.
+class TSampleAppender {
+ public:
+  explicit TSampleAppender(TMemoryStream& m) : m_(m) {}
+  void Add(int32_t v) {
+    if (n_ + 2 > sizeof buf_) Flush();
+    buf_[n_++] = uint8_t(v & 0xFF);
+    buf_[n_++] = uint8_t((v >> 8) & 0xFF);
+  }
+  // The stream's size once the gathered samples are written.
+  int64_t Size() const { return m_.Size() + static_cast<int64_t>(n_); }
+  void Flush() {
+    m_.Write(buf_, n_);
+    n_ = 0;
+  }
+
+ private:
+  TMemoryStream& m_;
+  uint8_t buf_[4096];
+  std::size_t n_ = 0;
+};
 
 // The audio data seen from the reader's stream: bytes from the stream's
 // position up to the data end, then again from the data start (loop) or
@@ -441,8 +460,10 @@ int TWaveReader::DecodeBlock(TBitsEngine& be, TMemoryStream& buffer, const uint8
   const bool stereo = channels == 2;
   const int64_t packetBytes = int64_t(ADPCM_PACKET_SAMPLES) * 2 * channels;
   int packets = 0;
+  TSampleAppender out(buffer);
   auto flush = [&] {
-    if (!codePackets || buffer.Size() < packetBytes) return;
+    if (!codePackets || out.Size() < packetBytes) return;
+    out.Flush();
     buffer.SetPosition(0);
     EncodeADPCM(be, buffer, packetBytes, codeBits, true, stereo, cont || packets > 0, false);
     DropFront(buffer, static_cast<std::size_t>(packetBytes));
@@ -459,9 +480,9 @@ int TWaveReader::DecodeBlock(TBitsEngine& be, TMemoryStream& buffer, const uint8
     sample1[c] = static_cast<int16_t>(LE16(block + 3 * channels + 2 * c));
     sample2[c] = static_cast<int16_t>(LE16(block + 5 * channels + 2 * c));
   }
-  for (int c = 0; c < channels; ++c) AppendSample(buffer, sample2[c]);
+  for (int c = 0; c < channels; ++c) out.Add(sample2[c]);
   flush();
-  for (int c = 0; c < channels; ++c) AppendSample(buffer, sample1[c]);
+  for (int c = 0; c < channels; ++c) out.Add(sample1[c]);
   flush();
 
   auto decode = [&](int c, int nibble) {
@@ -473,7 +494,7 @@ int TWaveReader::DecodeBlock(TBitsEngine& be, TMemoryStream& buffer, const uint8
     delta[c] = std::clamp(delta[c], 16, kMaxDelta);
     sample2[c] = sample1[c];
     sample1[c] = value;
-    AppendSample(buffer, value);
+    out.Add(value);
   };
 
   int64_t left = int64_t(ADPCMFormat.SamplesPerBlock) - 2;
@@ -496,6 +517,7 @@ int TWaveReader::DecodeBlock(TBitsEngine& be, TMemoryStream& buffer, const uint8
       }
     }
   }
+  out.Flush();
   return packets;
 }
 
@@ -505,7 +527,8 @@ void TWaveReader::WriteMSADPCMAsADPCM(TBitsEngine& be, uint8_t codeBits) {
   TMemoryStream buffer;
   bool wrote = false;
   if (stream_ && ADPCMFormat.BlockAlign > 0) {
-    std::vector<uint8_t> block(ADPCMFormat.BlockAlign);
+    // No block read is longer than the data.
+    std::vector<uint8_t> block(std::min<uint32_t>(ADPCMFormat.BlockAlign, DataSize));
     uint64_t pos = DataOffset;
     const uint64_t end = DataEnd();
     while (pos < end) {
@@ -541,10 +564,11 @@ void TWaveReader::WriteMSADPCMStreamBlock(TBitsEngine& be, int32_t wanted, uint8
   // file without decodable blocks cannot loop forever.
   int64_t passFrames = -1;
   const uint32_t blockAlign = ADPCMFormat.BlockAlign;
-  std::vector<uint8_t> block(blockAlign);
+  std::vector<uint8_t> block(std::min(blockAlign, DataSize));
   for (;;) {
     while (stream_ && blockAlign > 0 && buffered() <= want && uint32_t(ReadPos) < DataEnd()) {
       std::size_t n = std::min<std::size_t>(blockAlign, DataEnd() - uint32_t(ReadPos));
+      if (block.size() < n) block.resize(n);
       stream_->SetPosition(ReadPos);
       std::size_t got = ReadSome(*stream_, block.data(), n);
       int64_t before = buffered();

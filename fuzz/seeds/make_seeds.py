@@ -197,6 +197,17 @@ def bmp_seeds():
     save("bmp_reader/v5_top_down_1bit.bmp",
          bmp(info(17, -3, 1, size=124, colours=2), b"\x00\x00\x00\x00\xff\xff\xff\x00",
              b"\xaa\x55\x80\x00" * 3))
+    # The widest rows the fuzz build's 8 KiB picture limit lets through:
+    # 1-bit rows too wide for the padded width of a colour-mapped SWF bitmap,
+    # and an RLE8 row whose runs go past its end.
+    two = b"\x00\x00\x00\x00\xff\xff\xff\x00"
+    for width in (65533, 65535):
+        wide = bmp(info(width, 1, 1, colours=2), two, b"\xaa" * ((width + 31) // 32 * 4))
+        save("bmp_reader/pal1_%dx1.bmp" % width, wide)
+        save("image_loader/pal1_%dx1.bmp" % width, wide)
+    runs = b"".join(bytes([255, i]) for i in range(33)) + b"\x00\x01"
+    save("bmp_reader/rle8_8190x1.bmp", bmp(info(8190, 1, 8, 1, image_size=len(runs), colours=33),
+                                           pal256[:33 * 4], runs))
 
 
 # ---------------------------------------------------------------- WAVE
