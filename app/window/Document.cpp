@@ -89,6 +89,8 @@ void TDocument::New() {
   options.SkipUnreadable = defaults.SkipUnreadable;
   options.Jobs = defaults.Jobs;
   if (options.Resize > 1) options.Resize = 1;
+  // The new show's result goes beside its photos, not over the last one's.
+  options.ResultFile.clear();
   FShowFile.clear();
   FTable.SetRows({});
   FOptions.ShowSettings(options);
@@ -153,6 +155,7 @@ bool TDocument::SaveTo(const std::string& path) {
   AddRecentShow(file);
   FUndo.setClean();
   UpdateTitle();
+  emit Saved();
   return true;
 }
 

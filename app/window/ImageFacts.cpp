@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "app/build/SlideImages.h"
 #include "app/show/ImageList.h"
 #include "app/show/Plan.h"
 #include "app/window/LocalNames.h"
@@ -33,6 +34,9 @@ ImageFacts ReadImageFacts(const std::string& path) {
     facts.Width = swap ? h : w;
     facts.Height = swap ? w : h;
     facts.DateTaken = meta.DateTaken.empty() ? DateTakenOrModified(path) : meta.DateTaken;
+    // What the build refuses is found here, by the build's own check: a
+    // half-copied JPEG whose header reads well is marked before Create.
+    CheckSlideImageData(path);
     facts.Readable = true;
   } catch (const std::exception& error) {
     facts.Readable = false;

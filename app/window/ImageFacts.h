@@ -29,8 +29,9 @@ struct ImageFacts {
   std::string DateTaken;  // DateTakenOrModified
 };
 
-// Reads the facts of one file (header only; never blocks on a special
-// file). Runs on any thread.
+// Reads the facts of one file: its header, and its data as the build checks
+// it (CheckSlideImageData), so that what the build would refuse is marked
+// as unreadable. Never blocks on a special file; runs on any thread.
 ImageFacts ReadImageFacts(const std::string& path);
 
 // A thumbnail of the image, upright (EXIF orientation applied), fitted into

@@ -252,6 +252,8 @@ class CreateTest : public WindowTest {
     const QStringList images = ManyImages(40);
     QVERIFY(!images.isEmpty());
     AddImages(images);
+    // The old movie is replaced only once asked about (and cancelled here).
+    dialogs.Replace = true;
     for (const char* name : {"fresh.swf", "old.swf"}) {
       if (QByteArray(name) == "old.swf") QVERIFY(WriteBytes(InDir(name), "the old movie"));
       ChooseResultFile(InDir(name));
