@@ -36,7 +36,10 @@ SlideShowSettings ReadShowSettings(const QSettings& store) {
   bool ok = false;
   const uint background = store.value(QStringLiteral("show/background")).toUInt(&ok);
   s.Background = ok ? (background & 0xFFFFFFu) : 0;
-  s.Center = Switch(store, "show/center", false);
+  // New shows centre their slides: a photo of another shape than the stage
+  // sits in the middle, not at the top over a band. (Show files and the
+  // command line keep their own default.)
+  s.Center = Switch(store, "show/center", true);
   s.NoEnlarge = Switch(store, "show/noEnlarge", false);
   s.Resize = WholeIn(store, "show/resize", 0, 2, 0);
   s.Loop = Switch(store, "show/loop", true);

@@ -109,7 +109,7 @@ class CreateTest : public WindowTest {
 
     QProcess command;
     command.start(QStringLiteral(SLIDESHOW_COMMAND),
-                  {"build", "-o", InDir("command.swf"), "-s", "640x480", "-d", "3",
+                  {"build", "-o", InDir("command.swf"), "-s", "640x480", "-d", "3", "--center",
                    InDir("wide.png"), InDir("tall.jpg")});
     QVERIFY(command.waitForFinished(60000));
     QVERIFY2(command.exitCode() == 0, command.readAllStandardError().constData());

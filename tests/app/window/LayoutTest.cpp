@@ -147,8 +147,10 @@ class LayoutTest : public WindowTest {
     for (int i = 0; i < presets.size(); ++i)
       QCOMPARE(form->Combo_StageSize->itemText(i), presets[i]);
     QCOMPARE(form->Combo_StageSize->currentIndex(), 1);
-    for (QCheckBox* check : {form->Check_Center, form->Check_NoEnlarge, form->Check_Resize,
-                             form->Check_NoLoop, form->Check_Fade, form->Check_Motion})
+    // A new show centres its slides; the other switches start off.
+    QVERIFY(form->Check_Center->isChecked());
+    for (QCheckBox* check : {form->Check_NoEnlarge, form->Check_Resize, form->Check_NoLoop,
+                             form->Check_Fade, form->Check_Motion})
       QVERIFY2(!check->isChecked(), qPrintable(check->objectName()));
     QVERIFY(!form->Edit_FadeSeconds->isEnabled());
     QCOMPARE(form->Edit_FadeSeconds->maximum(), 60.0);

@@ -54,8 +54,8 @@ class OptionsTest : public WindowTest {
 
   void ControlsMapOntoTheSettings() {
     const OptionCase cases[] = {
-        {"Centre", [](TFormMain& f, FakeDialogs&) { f.Check_Center->click(); },
-         [](SlideShowSettings& s) { s.Center = true; }},
+        {"NotCentred", [](TFormMain& f, FakeDialogs&) { f.Check_Center->click(); },
+         [](SlideShowSettings& s) { s.Center = false; }},
         {"NoEnlarge", [](TFormMain& f, FakeDialogs&) { f.Check_NoEnlarge->click(); },
          [](SlideShowSettings& s) { s.NoEnlarge = true; }},
         {"Resize", [](TFormMain& f, FakeDialogs&) { f.Check_Resize->click(); },
@@ -128,8 +128,10 @@ class OptionsTest : public WindowTest {
       cleanup();
       init();
       // The result a new show starts with is the window's own default.
+      // and so is centring.
       SlideShowSettings expected;
       expected.ResultFile = form->Settings().ResultFile;
+      expected.Center = true;
       c.act(*form, dialogs);
       c.expect(expected);
       QVERIFY2(SettingLines(form->Settings()) == SettingLines(expected),
@@ -186,7 +188,7 @@ class OptionsTest : public WindowTest {
     form->Edit_Height->setValue(100);
     dialogs.Colour = 0x0000FF;
     form->Button_Background->click();
-    form->Check_Center->click();
+    QVERIFY(form->Check_Center->isChecked());
     form->Check_NoEnlarge->click();
     AddImages({InDir("red.png")});
     WaitForChecks();

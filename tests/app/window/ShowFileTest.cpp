@@ -65,7 +65,7 @@ class ShowFileTest : public WindowTest {
     form->Button_Background->click();
     for (QCheckBox* check : {form->Check_Center, form->Check_NoEnlarge, form->Check_NoLoop,
                              form->Check_Motion, form->Check_Fade, form->Check_Resize})
-      check->click();
+      check->setChecked(true);
     form->Edit_FadeSeconds->setValue(0.5);
     dialogs.ResultFile = Local(InDir("window.swf"));
     form->Button_ResultFile->click();
