@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QUndoStack>
 #include <QWidget>
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -129,6 +130,12 @@ bool TDocument::OpenFile(const std::string& path) {
     FDialogs.ShowError(&FWindow, error.what());
     return false;
   }
+  // A show that names no result gets the window's default beside its
+  // photos, not a relative name that lands wherever the program started.
+  const bool namesResult =
+      std::any_of(show.Directives.begin(), show.Directives.end(),
+                  [](const auto& directive) { return directive.first == "output"; });
+  if (!namesResult) settings.ResultFile.clear();
   FShowFile = file;
   FShowFolder = AbsoluteFolderOf(file);
   FOptions.ShowSettings(settings);

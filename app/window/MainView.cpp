@@ -208,6 +208,9 @@ void TMainView::MakeControls(QWidget& window, TImageTable& table) {
   Bevel_Bottom->setFrameShadow(QFrame::Sunken);
   Label_Status = NewLabel(parent, "Label_Status", QString());
   Label_Status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // A warning with its offers takes a second line rather than going out of
+  // sight.
+  Label_Status->setWordWrap(true);
   Button_Create = NewButton(parent, "Button_Create", QStringLiteral("C&reate"));
   Button_Create->setDefault(true);
   Button_Create->setToolTip(

@@ -122,7 +122,7 @@ void TStatusLine::Update() {
       FTooLong = true;
       FFitDelay = LongestFittingDelay(count, rate);
       QString warning =
-          QStringLiteral("Too long for a movie: %1 frames, at most %2 (%3).")
+          QStringLiteral("Too long for a movie: %1 frames, at most %2 (%3):")
               .arg(
                   QLocale().toString(static_cast<qlonglong>(frames)),
                   QLocale().toString(static_cast<qlonglong>(MaxMovieFrames)),

@@ -76,6 +76,11 @@ class LostWorkTest : public WindowTest {
     QVERIFY(Create());
     QCOMPARE(dialogs.ReplaceAsked.size(), size_t(2));
 
+    // A show file that names no result gets the default beside its photos.
+    QVERIFY(WriteBytes(InDir("bare.show"), "5\tTrip/a.png\n"));
+    QVERIFY(form->OpenShowFile(Local(InDir("bare.show"))));
+    QCOMPARE(form->Edit_ResultFile->text(), movie);
+
     // Another show of the same photos did not write it: asked again.
     form->FileNew();
     AddImages({InDir("Trip/b.png")});
