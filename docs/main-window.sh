@@ -2,7 +2,9 @@
 # Takes docs/main-window.png and docs/main-window-2x.png: the window program
 # on a virtual X server (Debian's xvfb) with a show of a dozen slides made
 # from the example images, at the normal scale and at twice it
-# (QT_SCALE_FACTOR=2), each window cut out of a screen grab (ffmpeg).
+# (QT_SCALE_FACTOR=2), each window cut out of a screen grab (ffmpeg); and
+# docs/main-window-too-long.png, a show of 1,000 slides too long for a movie
+# with the status line's warning.
 #   docs/main-window.sh [path/to/slideshow-maker]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,10 +32,24 @@ delays=(6 4 4 8 6 5 6 4 10 6 4 12)
   done
 } >"$work/trip.show"
 
-# shot SCALE SCREEN OUT: the window at SCALE on a SCREEN-sized display.
+# The same photos a thousand times at 6 s: past the frames a movie holds.
+{
+  echo "# Pelmora SlideShow Maker show"
+  echo "#size 1280x720"
+  echo "#center"
+  echo "#output $work/Trip.swf"
+  for i in $(seq 0 999); do
+    j=$((i % 12))
+    source=${sources[$((j % 5))]}
+    printf "6\tTrip/IMG_%d.%s\n" $((2041 + j * 3)) "${source##*.}"
+  done
+} >"$work/long.show"
+
+# shot SCALE SCREEN OUT [SHOW]: the window at SCALE on a SCREEN-sized
+# display with the show (the trip's by default).
 shot() {
   local grab="$work/grab-$1.png"
-  PROGRAM=$program SHOW=$work/trip.show GRAB=$grab SCREEN=$2 \
+  PROGRAM=$program SHOW=${4:-$work/trip.show} GRAB=$grab SCREEN=$2 \
     XDG_CONFIG_HOME="$work/config-$1" QT_SCALE_FACTOR=$1 \
     xvfb-run -a -s "-screen 0 ${2}x24 -br" bash -c '
       "$PROGRAM" "$SHOW" &
@@ -57,3 +73,4 @@ shot() {
 
 shot 1 1280x900 "$docs/main-window.png"
 shot 2 2400x1700 "$docs/main-window-2x.png"
+shot 1 1280x900 "$docs/main-window-too-long.png" "$work/long.show"

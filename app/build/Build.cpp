@@ -27,8 +27,7 @@
 
 namespace {
 
-// The file's frame count is 16 bits.
-constexpr int64_t MaxFrameCount = 65535;
+constexpr int64_t MaxFrameCount = MaxMovieFrames;
 // Character IDs are 16 bits and 0 is not used (one may go to the music):
 // two or three per picture (CharactersPerPicture); a picture shown again
 // takes none.

@@ -27,6 +27,10 @@ class EUnreadableImages : public EFlashError {
   std::vector<std::string> Messages;
 };
 
+// Frames an SWF movie holds: its file's frame count is 16 bits. A video
+// has no such limit.
+constexpr int64_t MaxMovieFrames = 65535;
+
 // What a finished build wrote.
 struct BuildReport {
   std::string ResultFile;

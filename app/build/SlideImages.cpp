@@ -38,6 +38,14 @@ void LoadScaledLossless(TFlashImage& image, const RgbaImage& pixels, const std::
 
 }  // namespace
 
+void CheckSlideImageData(const std::string& path) {
+  try {
+    if (IsJpegFile(path)) CheckJpegData(path);
+  } catch (...) {
+    RethrowAsSlideImageError(path);
+  }
+}
+
 std::unique_ptr<TFlashImage> PrepareSlideImage(TFlashMovie* owner, const PlanSlide& slide,
                                                int quality) {
   const std::string& path = slide.Image.Path;
@@ -51,7 +59,7 @@ std::unique_ptr<TFlashImage> PrepareSlideImage(TFlashMovie* owner, const PlanSli
       if (!image->IsJpeg)
         image->BuildLosslessData();
       else
-        CheckJpegData(path);
+        CheckSlideImageData(path);
       return image;
     }
     image->FileName = path;

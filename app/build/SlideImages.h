@@ -20,6 +20,13 @@
 class TFlashImage;
 class TFlashMovie;
 
+// Refuses an image whose data a movie or video could not show, the check
+// every picture the build keeps as it is goes through: a JPEG's data must
+// decode whole (CheckJpegData). Other formats are decoded whole as they are
+// prepared. Throws ESlideImageError naming the file. The window's list
+// check calls it too, so that it marks exactly what the build refuses.
+void CheckSlideImageData(const std::string& path);
+
 // The bitmap character of one slide, ready to be written: a JPEG kept as it
 // is stays in its file until it is written; every other image holds only its
 // compressed data. owner is the movie it will go into (read, not changed).

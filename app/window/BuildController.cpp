@@ -37,6 +37,10 @@ void TBuildController::WaitForBuild() {
 
 void TBuildController::Start(const SlideShowSettings& settings) {
   if (IsBuilding() || !FBuilding) return;
+  if (settings.ResultFile.empty()) {
+    FDialogs.ShowError(&FWindow, "Type or choose the result file the slide show is saved to.");
+    return;
+  }
   // Every file is checked before the build; files marked as unreadable are
   // read again, as they may have been mended since.
   FFacts.WaitForChecks();
@@ -69,7 +73,14 @@ void TBuildController::Start(const SlideShowSettings& settings) {
       return;
   }
 
-  FResultFile = AbsolutePath(settings.ResultFile);
+  // Work is never replaced without a word: a file this show did not write
+  // is asked about.
+  const std::string result = AbsolutePath(settings.ResultFile);
+  if (QFileInfo::exists(FromLocal(result)) && result != FWrittenResult &&
+      !FDialogs.AskReplaceResult(&FWindow, result))
+    return;
+
+  FResultFile = result;
   FActive = true;
   FCancel = false;
   FBuilding->Reset();
@@ -90,24 +101,26 @@ void TBuildController::Start(const SlideShowSettings& settings) {
         },
         Qt::QueuedConnection);
   };
-  FBuild = QtConcurrent::run(
-      [rows = std::move(rows), settings, progress, cancel = &FCancel]() -> Outcome {
-        Outcome outcome;
-        BuildHooks hooks;
-        hooks.Cancel = cancel;
-        try {
-          outcome.Report = BuildSlideShow(rows, settings, {}, progress, hooks);
-          outcome.Succeeded = true;
-        } catch (const EBuildCancelled& stopped) {
-          outcome.Cancelled = true;
-          outcome.Message = stopped.what();
-        } catch (const std::exception& error) {
-          outcome.Message = error.what();
-        } catch (...) {
-          outcome.Message = "The slide show could not be built: unknown error.";
-        }
-        return outcome;
-      });
+  SlideShowSettings building = settings;
+  building.ResultFile = result;
+  FBuild = QtConcurrent::run([rows = std::move(rows), settings = std::move(building), progress,
+                              cancel = &FCancel]() -> Outcome {
+    Outcome outcome;
+    BuildHooks hooks;
+    hooks.Cancel = cancel;
+    try {
+      outcome.Report = BuildSlideShow(rows, settings, {}, progress, hooks);
+      outcome.Succeeded = true;
+    } catch (const EBuildCancelled& stopped) {
+      outcome.Cancelled = true;
+      outcome.Message = stopped.what();
+    } catch (const std::exception& error) {
+      outcome.Message = error.what();
+    } catch (...) {
+      outcome.Message = "The slide show could not be built: unknown error.";
+    }
+    return outcome;
+  });
   FWatcher.setFuture(FBuild);
 }
 
@@ -132,6 +145,7 @@ void TBuildController::Done() {
   FWindow.activateWindow();
   QString note;
   if (outcome.Succeeded) {
+    FWrittenResult = FResultFile;
     note = QStringLiteral("Wrote ") + QFileInfo(FromLocal(FResultFile)).fileName();
     if (!FCloseAfterBuild) {
       // The result dialog tells what was saved and offers to play it; it

@@ -1,5 +1,6 @@
 // "Create": the checks before a build (every file read again if it was
-// marked unreadable; a question before unreadable images are left out),
+// marked unreadable; a question before unreadable images are left out; a
+// question before a file this show did not write is replaced),
 // the build on a worker thread with the building window's progress and
 // Cancel, and afterwards the result dialog or the error. The window is
 // disabled while the build runs; closing it then asks to stop the build
@@ -31,6 +32,11 @@ class TBuildController : public QObject {
   TBuildController(QWidget& window, FormMainDialogs& dialogs, TImageTable& table,
                    TImageFacts& facts);
   ~TBuildController() override;
+
+  // The result file this show wrote last ("" for none): written again
+  // without a question. Set when a show is opened or started.
+  const std::string& WrittenResult() const { return FWrittenResult; }
+  void SetWrittenResult(const std::string& path) { FWrittenResult = path; }
 
   // The building window (progress and Cancel), or null.
   void UseBuildingWindow(TFormBuilding* building);
@@ -69,6 +75,7 @@ class TBuildController : public QObject {
   TFormBuilding* FBuilding = nullptr;
 
   std::string FResultFile;
+  std::string FWrittenResult;
   bool FActive = false;
   bool FCloseAfterBuild = false;
   std::atomic<bool> FCancel{false};

@@ -218,15 +218,34 @@ bool DesktopDialogs::AskLeaveOutUnreadable(QWidget* parent, int count, const std
                   count == 1 ? QStringLiteral("One image cannot be read.")
                              : QStringLiteral("%1 images cannot be read.").arg(count),
                   QMessageBox::NoButton, parent);
+  // One image is "it", more are "them", all through the question.
   box.setInformativeText(
-      QStringLiteral("Build the slide show without them? They stay in the list, marked."));
+      count == 1
+          ? QStringLiteral("Build the slide show without it? It stays in the list, marked.")
+          : QStringLiteral("Build the slide show without them? They stay in the list, marked."));
   box.setDetailedText(QString::fromStdString(details));
-  QPushButton* leaveOut =
-      box.addButton(QStringLiteral("Build Without Them"), QMessageBox::AcceptRole);
+  QPushButton* leaveOut = box.addButton(
+      count == 1 ? QStringLiteral("&Build Without It") : QStringLiteral("&Build Without Them"),
+      QMessageBox::AcceptRole);
   box.addButton(QMessageBox::Cancel);
   box.setDefaultButton(leaveOut);
   box.exec();
   return box.clickedButton() == leaveOut;
+}
+
+bool DesktopDialogs::AskReplaceResult(QWidget* parent, const std::string& path) {
+  const QFileInfo file(FromLocal(path));
+  QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
+                  QStringLiteral("\u201c%1\u201d already exists in %2.")
+                      .arg(file.fileName(), file.absolutePath()),
+                  QMessageBox::NoButton, parent);
+  box.setInformativeText(
+      QStringLiteral("This show did not write it. Replace it with the new slide show?"));
+  QPushButton* replace = box.addButton(QStringLiteral("&Replace"), QMessageBox::DestructiveRole);
+  box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(QMessageBox::Cancel);
+  box.exec();
+  return box.clickedButton() == replace;
 }
 
 bool DesktopDialogs::AskCancelBuild(QWidget* parent) {
@@ -241,6 +260,14 @@ void DesktopDialogs::ShowError(QWidget* parent, const std::string& message) {
                         QString::fromStdString(message));
 }
 
+void DesktopDialogs::ShowHelp(QWidget* parent, const std::string& title, const std::string& html) {
+  QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title), QString::fromStdString(html),
+                  QMessageBox::Close, parent);
+  box.setTextFormat(Qt::RichText);
+  box.setTextInteractionFlags(Qt::TextBrowserInteraction);
+  box.exec();
+}
+
 void DesktopDialogs::OpenDocument(const std::string& path) {
   // The outcome is not reported: the movie is written either way.
   QDesktopServices::openUrl(QUrl::fromLocalFile(FromLocal(path)));
@@ -248,7 +275,8 @@ void DesktopDialogs::OpenDocument(const std::string& path) {
 
 void DesktopDialogs::PlayMovie(QWidget* parent, const std::string& path) {
   if (!DesktopSwfApplication().empty()) {
-    OpenDocument(path);
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(FromLocal(path))))
+      ShowError(parent, "The movie player could not be started for " + path + ".");
     return;
   }
   try {

@@ -61,10 +61,15 @@ class FormMainDialogs : public MovieDesktop {
   // Some images cannot be read (details names them): true to build the
   // show without them, false to go back to the list.
   virtual bool AskLeaveOutUnreadable(QWidget* parent, int count, const std::string& details) = 0;
+  // The result file exists and this show did not write it: true to
+  // replace it, false to go back.
+  virtual bool AskReplaceResult(QWidget* parent, const std::string& path) = 0;
   // A build is running as the window closes: true to stop it and close.
   virtual bool AskCancelBuild(QWidget* parent) = 0;
   // Reports a failure's message to the user.
   virtual void ShowError(QWidget* parent, const std::string& message) = 0;
+  // Shows a page of help (HTML) under a title.
+  virtual void ShowHelp(QWidget* parent, const std::string& title, const std::string& html) = 0;
   // Asks the desktop to open a finished file with its default application.
   virtual void OpenDocument(const std::string& path) = 0;
 };
@@ -97,8 +102,10 @@ class DesktopDialogs : public FormMainDialogs {
   bool RunDelayDialog(TFormChangeDelay& dialog) override;
   SaveChangesAnswer AskSaveChanges(QWidget* parent, const std::string& showName) override;
   bool AskLeaveOutUnreadable(QWidget* parent, int count, const std::string& details) override;
+  bool AskReplaceResult(QWidget* parent, const std::string& path) override;
   bool AskCancelBuild(QWidget* parent) override;
   void ShowError(QWidget* parent, const std::string& message) override;
+  void ShowHelp(QWidget* parent, const std::string& title, const std::string& html) override;
   void OpenDocument(const std::string& path) override;
   void PlayMovie(QWidget* parent, const std::string& path) override;
   void ShowInFolder(QWidget* parent, const std::string& path) override;

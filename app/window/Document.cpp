@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QUndoStack>
 #include <QWidget>
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -89,6 +90,8 @@ void TDocument::New() {
   options.SkipUnreadable = defaults.SkipUnreadable;
   options.Jobs = defaults.Jobs;
   if (options.Resize > 1) options.Resize = 1;
+  // The new show's result goes beside its photos, not over the last one's.
+  options.ResultFile.clear();
   FShowFile.clear();
   FTable.SetRows({});
   FOptions.ShowSettings(options);
@@ -127,6 +130,12 @@ bool TDocument::OpenFile(const std::string& path) {
     FDialogs.ShowError(&FWindow, error.what());
     return false;
   }
+  // A show that names no result gets the window's default beside its
+  // photos, not a relative name that lands wherever the program started.
+  const bool namesResult =
+      std::any_of(show.Directives.begin(), show.Directives.end(),
+                  [](const auto& directive) { return directive.first == "output"; });
+  if (!namesResult) settings.ResultFile.clear();
   FShowFile = file;
   FShowFolder = AbsoluteFolderOf(file);
   FOptions.ShowSettings(settings);
@@ -153,6 +162,7 @@ bool TDocument::SaveTo(const std::string& path) {
   AddRecentShow(file);
   FUndo.setClean();
   UpdateTitle();
+  emit Saved();
   return true;
 }
 

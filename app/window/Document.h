@@ -58,6 +58,8 @@ class TDocument : public QObject {
  signals:
   // A show was opened or a new one started.
   void Started();
+  // The show was saved to its show file.
+  void Saved();
 
  private:
   void UpdateTitle();

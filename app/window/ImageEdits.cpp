@@ -231,6 +231,18 @@ bool TImageEdits::ChangeDelay(const ImageListModel::DelayQuestion& ask) {
   return true;
 }
 
+bool TImageEdits::SetAllDelays(double seconds) {
+  const double delay = std::clamp(seconds, MinDelaySeconds, MaxDelaySeconds);
+  std::vector<int> rows;
+  for (int row = 0; row < FTable.Count(); ++row)
+    if (FTable.Rows()[static_cast<std::size_t>(row)].Delay != delay) rows.push_back(row);
+  if (rows.empty()) return false;
+  const int count = static_cast<int>(rows.size());
+  FUndo.push(
+      new TDelayCommand(FTable, ImagesText("Change Delay of", count), std::move(rows), delay));
+  return true;
+}
+
 int TImageEdits::DeleteSelected() {
   std::vector<int> rows = FTable.SelectedRows();
   if (rows.empty()) return 0;

@@ -40,6 +40,9 @@ class TImageEdits : public QObject {
   // one's; ask returns nothing when the user cancels. The answer is kept
   // within the show's limits. Returns whether a delay changed.
   bool ChangeDelay(const ImageListModel::DelayQuestion& ask);
+  // Gives every row this delay (kept within the show's limits). Returns
+  // whether a delay changed.
+  bool SetAllDelays(double seconds);
   // Removes the selected rows; the row that took the place of the first of
   // them (or the new last row) is selected. Returns the rows removed.
   int DeleteSelected();

@@ -1,12 +1,14 @@
 #include "app/window/ImageFacts.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <QPainter>
 #include <algorithm>
 #include <exception>
 
+#include "app/build/SlideImages.h"
 #include "app/show/ImageList.h"
 #include "app/show/Plan.h"
 #include "app/window/LocalNames.h"
@@ -24,6 +26,23 @@ constexpr std::size_t CheckChunk = 32;
 }  // namespace
 
 ImageFacts ReadImageFacts(const std::string& path) {
+  ImageFacts facts = ReadImageHeaderFacts(path);
+  if (facts.Readable) CheckImageData(path, facts);
+  return facts;
+}
+
+void CheckImageData(const std::string& path, ImageFacts& facts) {
+  // What the build refuses is found here, by the build's own check: a
+  // half-copied JPEG whose header reads well is marked before Create.
+  try {
+    CheckSlideImageData(path);
+  } catch (const std::exception& error) {
+    facts.Readable = false;
+    facts.Problem = QString::fromStdString(error.what());
+  }
+}
+
+ImageFacts ReadImageHeaderFacts(const std::string& path) {
   ImageFacts facts;
   try {
     const auto [w, h] = ReadImageSize(path);
@@ -79,8 +98,9 @@ QImage MakeThumbnail(const std::string& path, QSize box) {
 
 TImageFacts::TImageFacts(QObject* parent) : QObject(parent) {
   FThumbnails.setMaxCost(ThumbnailCacheKB);
-  // Reading headers waits on the disk more than on the processor.
-  FCheckPool.setMaxThreadCount(2);
+  // The check decodes each JPEG's data (at an eighth of its size) as the
+  // build does: work for every core, at least two for the disk's waits.
+  FCheckPool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
   FThumbnailPool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
 }
 
@@ -104,26 +124,39 @@ void TImageFacts::Check(const std::vector<std::string>& paths) {
     const QString key = FromLocal(path);
     if (FFacts.contains(key) || FPending.contains(key)) continue;
     FPending.insert(key);
+    FDataPending.insert(key);
     wanted.push_back(path);
   }
-  for (std::size_t at = 0; at < wanted.size(); at += CheckChunk) {
-    std::vector<std::string> chunk(
-        wanted.begin() + static_cast<std::ptrdiff_t>(at),
-        wanted.begin() + static_cast<std::ptrdiff_t>(std::min(wanted.size(), at + CheckChunk)));
-    FCheckPool.start([this, chunk = std::move(chunk)] {
-      for (const std::string& path : chunk) {
-        ImageFacts facts = ReadImageFacts(path);
-        bool first = false;
-        {
-          const std::lock_guard<std::mutex> lock(FMutex);
-          first = FFactsDone.empty();
-          FFactsDone.emplace_back(path, std::move(facts));
+  // The headers first, so that every row soon shows its size; the data
+  // checks, which decode, after them.
+  for (const bool data : {false, true}) {
+    for (std::size_t at = 0; at < wanted.size(); at += CheckChunk) {
+      std::vector<std::string> chunk(
+          wanted.begin() + static_cast<std::ptrdiff_t>(at),
+          wanted.begin() + static_cast<std::ptrdiff_t>(std::min(wanted.size(), at + CheckChunk)));
+      FCheckPool.start([this, chunk = std::move(chunk), data] {
+        for (const std::string& path : chunk) {
+          Finding found{path, {}, data};
+          if (!data) {
+            found.Facts = ReadImageHeaderFacts(path);
+          } else {
+            // Only a regular file is opened (the header check refuses the
+            // others, without waiting on them).
+            found.Facts.Readable = true;
+            if (QFileInfo(FromLocal(path)).isFile()) CheckImageData(path, found.Facts);
+          }
+          bool first = false;
+          {
+            const std::lock_guard<std::mutex> lock(FMutex);
+            first = FFactsDone.empty();
+            FFactsDone.push_back(std::move(found));
+          }
+          // One delivery takes everything done by then.
+          if (first)
+            QMetaObject::invokeMethod(this, &TImageFacts::DeliverFacts, Qt::QueuedConnection);
         }
-        // One delivery takes everything done by then.
-        if (first)
-          QMetaObject::invokeMethod(this, &TImageFacts::DeliverFacts, Qt::QueuedConnection);
-      }
-    });
+      });
+    }
   }
 }
 
@@ -132,6 +165,8 @@ void TImageFacts::Recheck(const std::vector<std::string>& paths) {
     const QString key = FromLocal(path);
     FFacts.insert(key, ReadImageFacts(path));
     FPending.remove(key);
+    FDataPending.remove(key);
+    FEarlyData.remove(key);
     FThumbnails.remove(key);
   }
   if (!paths.empty()) emit Arrived();
@@ -143,17 +178,36 @@ void TImageFacts::WaitForChecks() {
 }
 
 void TImageFacts::DeliverFacts() {
-  std::vector<std::pair<std::string, ImageFacts>> done;
+  std::vector<Finding> done;
   {
     const std::lock_guard<std::mutex> lock(FMutex);
     done.swap(FFactsDone);
   }
   if (done.empty()) return;
-  for (auto& [path, facts] : done) {
-    const QString key = FromLocal(path);
+  // A file's data check may finish before its header is read: headers
+  // first, and a data finding that comes early waits for its header.
+  std::stable_partition(done.begin(), done.end(), [](const Finding& f) { return !f.Data; });
+  auto markData = [this](const QString& key, const ImageFacts& data) {
+    auto it = FFacts.find(key);
+    if (it == FFacts.end() || !it->Readable || data.Readable) return;
+    it->Readable = false;
+    it->Problem = data.Problem;
+    FThumbnails.remove(key);
+  };
+  for (Finding& found : done) {
+    const QString key = FromLocal(found.Path);
     // A file asked again (Recheck) keeps its newer facts.
-    if (!FPending.remove(key)) continue;
-    FFacts.insert(key, std::move(facts));
+    if (!found.Data) {
+      if (!FPending.remove(key)) continue;
+      FFacts.insert(key, std::move(found.Facts));
+      if (FEarlyData.contains(key)) markData(key, FEarlyData.take(key));
+      continue;
+    }
+    if (!FDataPending.remove(key)) continue;
+    if (FPending.contains(key))
+      FEarlyData.insert(key, std::move(found.Facts));
+    else
+      markData(key, found.Facts);
   }
   emit Arrived();
 }

@@ -29,9 +29,14 @@ struct ImageFacts {
   std::string DateTaken;  // DateTakenOrModified
 };
 
-// Reads the facts of one file (header only; never blocks on a special
-// file). Runs on any thread.
+// Reads the facts of one file: its header, and its data as the build checks
+// it (CheckSlideImageData), so that what the build would refuse is marked
+// as unreadable. Never blocks on a special file; runs on any thread.
 ImageFacts ReadImageFacts(const std::string& path);
+// The two halves of it: the header's facts, and the data check that marks
+// facts as unreadable when the build would refuse the file.
+ImageFacts ReadImageHeaderFacts(const std::string& path);
+void CheckImageData(const std::string& path, ImageFacts& facts);
 
 // A thumbnail of the image, upright (EXIF orientation applied), fitted into
 // box (device pixels) and centred in it on a transparent ground; a null
@@ -55,12 +60,13 @@ class TImageFacts : public QObject {
   // asked for).
   const ImageFacts* Find(const std::string& path) const;
   // Reads the facts of the files not known yet, on worker threads; Arrived
-  // tells when they are in.
+  // tells when they are in: the headers of all of them first, then the
+  // data checks (a file whose data fails becomes unreadable then).
   void Check(const std::vector<std::string>& paths);
   // Reads these files' facts again now, on the calling thread.
   void Recheck(const std::vector<std::string>& paths);
   // True while facts are being read.
-  bool Checking() const { return !FPending.isEmpty(); }
+  bool Checking() const { return !FPending.isEmpty() || !FDataPending.isEmpty(); }
   // Waits until every file asked for has its facts.
   void WaitForChecks();
 
@@ -86,14 +92,23 @@ class TImageFacts : public QObject {
   void RunThumbnails();
 
   QHash<QString, ImageFacts> FFacts;
-  QSet<QString> FPending;
+  QSet<QString> FPending;                 // headers being read
+  QSet<QString> FDataPending;             // data being checked
+  QHash<QString, ImageFacts> FEarlyData;  // data checked before the header came
   QCache<QString, QPixmap> FThumbnails;
   QSet<QString> FThumbnailsAsked;
   qreal FThumbnailRatio = 1;
 
   // Shared with the workers, under FMutex.
   std::mutex FMutex;
-  std::vector<std::pair<std::string, ImageFacts>> FFactsDone;
+  // What a check task found: a file's header facts, or (Data) whether its
+  // data passed the build's check.
+  struct Finding {
+    std::string Path;
+    ImageFacts Facts;
+    bool Data = false;
+  };
+  std::vector<Finding> FFactsDone;
   std::vector<Request> FThumbnailQueue;  // taken from the back: newest first
   std::vector<std::pair<std::string, QImage>> FThumbnailsDone;
   int FThumbnailRunners = 0;

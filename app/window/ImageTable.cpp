@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QLocale>
 #include <QMimeData>
 #include <QStyle>
 #include <algorithm>
@@ -101,7 +102,7 @@ QVariant TImageTable::data(const QModelIndex& index, int role) const {
       break;
     case DelayColumn:
       if (role == Qt::DisplayRole)
-        return QString::fromStdString(DelayText(row.Delay)) + QStringLiteral(" s");
+        return QLocale().toString(row.Delay, 'g', 10) + QStringLiteral(" s");
       if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
       break;

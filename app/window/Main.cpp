@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QScreen>
@@ -13,13 +14,16 @@
 #include <optional>
 #include <vector>
 
+#include "app/window/ActionStates.h"
 #include "app/window/BuildController.h"
 #include "app/window/Document.h"
+#include "app/window/HelpTexts.h"
 #include "app/window/ImageEdits.h"
 #include "app/window/ImageFacts.h"
 #include "app/window/ImageListView.h"
 #include "app/window/ImageTable.h"
 #include "app/window/LocalNames.h"
+#include "app/window/ResultDefault.h"
 #include "app/window/SelectionPreview.h"
 #include "app/window/SlidePreview.h"
 #include "app/window/StatusLine.h"
@@ -40,6 +44,8 @@ TFormMain::TFormMain(FormMainDialogs& dialogs, QWidget* parent)
                                                  *Panel_Options);
   FStatus = std::make_unique<TStatusLine>(*Label_Status, *Button_Create, *FTable, *FFacts,
                                           *Panel_Options);
+  FResultDefault = std::make_unique<TResultDefault>(*FTable, *Panel_Options);
+  FActionStates = std::make_unique<TActionStates>(*this, *FTable);
   Connect();
   LoadSettings();
 }
@@ -69,6 +75,21 @@ void TFormMain::Connect() {
   connect(Action_Delete, &QAction::triggered, this, &TFormMain::Button_DeleteClick);
   connect(Action_SortByName, &QAction::triggered, this, &TFormMain::SortByName);
   connect(Action_SortByDate, &QAction::triggered, this, &TFormMain::SortByDate);
+  connect(Action_Create, &QAction::triggered, this, &TFormMain::Button_CreateClick);
+  connect(Action_SelectAll, &QAction::triggered, ListView_Images, &QAbstractItemView::selectAll);
+  connect(Action_MoveUp, &QAction::triggered, this, &TFormMain::Button_UpClick);
+  connect(Action_MoveDown, &QAction::triggered, this, &TFormMain::Button_DownClick);
+  connect(Action_MoveToStart, &QAction::triggered, this,
+          [this] { FEdits->MoveRows(FTable->SelectedRows(), 0); });
+  connect(Action_MoveToEnd, &QAction::triggered, this,
+          [this] { FEdits->MoveRows(FTable->SelectedRows(), FTable->Count()); });
+  connect(Action_OpenFolder, &QAction::triggered, this, &TFormMain::OpenContainingFolder);
+  connect(Action_Shortcuts, &QAction::triggered, this, [this] {
+    FDialogs.ShowHelp(this, "Keyboard Shortcuts", ShortcutsText(ShortcutActions()).toStdString());
+  });
+  connect(Action_About, &QAction::triggered, this, [this] {
+    FDialogs.ShowHelp(this, "About Pelmora SlideShow Maker", AboutText().toStdString());
+  });
 
   connect(ListView_Images, &TImageListView::DeletePressed, this, &TFormMain::Button_DeleteClick);
   connect(ListView_Images, &TImageListView::ChangeRequested, this, &TFormMain::Button_ChangeClick);
@@ -81,8 +102,15 @@ void TFormMain::Connect() {
               FDialogs.ShowError(this, error.what());
             }
           });
+  // The status line's note tells of the last step only.
+  connect(&FUndo, &QUndoStack::indexChanged, FStatus.get(), [this] { FStatus->SetNote({}); });
   connect(FEdits.get(), &TImageEdits::FilesAdded, FStatus.get(), &TStatusLine::FilesAdded);
+  connect(FStatus.get(), &TStatusLine::UndoAsked, &FUndo, &QUndoStack::undo);
+  connect(FStatus.get(), &TStatusLine::FitDelaysAsked, FEdits.get(), &TImageEdits::SetAllDelays);
+  connect(FStatus.get(), &TStatusLine::VideoAsked, Panel_Options, &TOptionsPanel::MakeVideoResult);
   connect(FDocument.get(), &TDocument::Started, FStatus.get(), [this] { FStatus->SetNote({}); });
+  connect(FDocument.get(), &TDocument::Started, this, &TFormMain::RecallWrittenResult);
+  connect(FDocument.get(), &TDocument::Saved, this, &TFormMain::KeepWrittenResult);
   connect(FBuild.get(), &TBuildController::Finished, this, &TFormMain::BuildEnded);
 }
 
@@ -184,17 +212,31 @@ void TFormMain::Button_AddFolderClick() {
 void TFormMain::Button_ChangeClick() {
   if (!FChangeDelay || FTable->SelectedRows().empty()) return;
   FEdits->ChangeDelay([this](double current) -> std::optional<double> {
-    FChangeDelay->Edit_Delay->setValue(static_cast<int>(current));
+    FChangeDelay->SetDelay(current);
     FChangeDelay->SetRowCount(static_cast<int>(FTable->SelectedRows().size()));
     FChangeDelay->CentreOn(this);
-    if (!FDialogs.RunDelayDialog(*FChangeDelay)) return std::nullopt;
-    FChangeDelay->Edit_Delay->interpretText();
-    return FChangeDelay->Edit_Delay->value();
+    if (!FDialogs.RunDelayDialog(*FChangeDelay) || !FChangeDelay->DelayAllowed())
+      return std::nullopt;
+    return FChangeDelay->Delay();
   });
 }
 
+void TFormMain::OpenContainingFolder() {
+  const int row = FTable->Selected();
+  if (row < 0) return;
+  FDialogs.ShowInFolder(this, FTable->Rows()[static_cast<std::size_t>(row)].FullPath());
+}
+
+QList<QAction*> TFormMain::ShortcutActions() const {
+  return {Action_New,         Action_Open,     Action_Save,     Action_SaveAs,
+          Action_Create,      Action_Quit,     Action_Undo,     Action_Redo,
+          Action_SelectAll,   Action_Delete,   Action_AddFiles, Action_AddFolder,
+          Action_ChangeDelay, Action_MoveUp,   Action_MoveDown, Action_MoveToStart,
+          Action_MoveToEnd,   Action_Shortcuts};
+}
+
 void TFormMain::Button_DeleteClick() {
-  FEdits->DeleteSelected();
+  FStatus->RowsRemoved(FEdits->DeleteSelected());
 }
 
 void TFormMain::Button_UpClick() {
@@ -278,7 +320,17 @@ void TFormMain::CancelBuild() {
 
 void TFormMain::BuildEnded(bool succeeded, const QString& message, const QString& note) {
   if (!note.isEmpty()) FStatus->SetNote(note);
+  if (succeeded) KeepWrittenResult();
   emit BuildFinished(succeeded, message);
+}
+
+void TFormMain::RecallWrittenResult() {
+  FBuild->SetWrittenResult(WrittenResultOf(*OpenWindowSettings(), ShowFile()));
+}
+
+void TFormMain::KeepWrittenResult() const {
+  std::unique_ptr<QSettings> store = OpenWindowSettings();
+  ::KeepWrittenResult(*store, ShowFile(), FBuild->WrittenResult());
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {

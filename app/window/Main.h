@@ -1,6 +1,6 @@
 // The main window: the image list with thumbnails and a preview of the
 // selected slide, the show's options, the result file and "Create"; File,
-// Edit and Images menus. TFormMain puts the parts together: the view (its
+// Edit, Images and Help menus. TFormMain puts the parts together: the view (its
 // widgets), the image table and its edits, the options panel, the document
 // (show file, title, changes) and the build controller, all over one undo
 // stack, with the preview of the selected slide and the status line. Of its
@@ -19,11 +19,13 @@
 #include "app/window/Dialogs.h"
 #include "app/window/MainView.h"
 
+class TActionStates;
 class TBuildController;
 class TDocument;
 class TImageEdits;
 class TImageFacts;
 class TImageTable;
+class TResultDefault;
 class TSelectionPreview;
 class TStatusLine;
 
@@ -100,6 +102,8 @@ class TFormMain : public QWidget, public TMainView {
   bool FileSaveAs();
   void SortByName();
   void SortByDate();
+  // Opens the file manager at the first selected row's file.
+  void OpenContainingFolder();
   // Stops a running build: nothing is written.
   void CancelBuild();
 
@@ -109,7 +113,12 @@ class TFormMain : public QWidget, public TMainView {
  private:
   void Connect();
   void LoadSettings();
+  // The actions the shortcuts page lists, in its order.
+  QList<QAction*> ShortcutActions() const;
   void BuildEnded(bool succeeded, const QString& message, const QString& note);
+  // The result file this show wrote, kept with its show file.
+  void RecallWrittenResult();
+  void KeepWrittenResult() const;
 
   FormMainDialogs& FDialogs;
   TFormChangeDelay* FChangeDelay = nullptr;
@@ -121,6 +130,8 @@ class TFormMain : public QWidget, public TMainView {
   std::unique_ptr<TBuildController> FBuild;
   std::unique_ptr<TSelectionPreview> FPreview;
   std::unique_ptr<TStatusLine> FStatus;
+  std::unique_ptr<TResultDefault> FResultDefault;
+  std::unique_ptr<TActionStates> FActionStates;
 
   // Where the image choosers start.
   std::string FImagesFolder;

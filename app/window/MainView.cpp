@@ -28,6 +28,7 @@ void TMainView::SetupView(QWidget& window, TImageTable& table, TOptionsPanel& op
   static_cast<OptionControls&>(*this) = options;
   MakeMenus(window, undo);
   MakeControls(window, table);
+  ListActions();
   MakeLayout(window);
 }
 
@@ -46,6 +47,10 @@ void TMainView::MakeMenus(QWidget& window, QUndoStack& undo) {
   Action_SaveAs = file->addAction(QStringLiteral("Save &As..."));
   Action_SaveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
   file->addSeparator();
+  Action_Create = file->addAction(QStringLiteral("&Create Slide Show"));
+  Action_Create->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+  file->addSeparator();
   Action_Quit = file->addAction(QStringLiteral("&Quit"));
   Action_Quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
@@ -62,27 +67,69 @@ void TMainView::MakeMenus(QWidget& window, QUndoStack& undo) {
   Action_Redo->setShortcuts(redoKeys);
   Menu_Edit->addAction(Action_Undo);
   Menu_Edit->addAction(Action_Redo);
+  Menu_Edit->addSeparator();
+  Action_SelectAll = Menu_Edit->addAction(QStringLiteral("Select &All"));
+  Action_SelectAll->setShortcut(QKeySequence::SelectAll);
+  Action_Delete = Menu_Edit->addAction(QStringLiteral("&Remove"));
+  Action_Delete->setShortcut(QKeySequence::Delete);
 
   QMenu* images = MenuBar->addMenu(QStringLiteral("&Images"));
   Action_AddFiles = images->addAction(QStringLiteral("Add &Files..."));
+  Action_AddFiles->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
   Action_AddFolder = images->addAction(QStringLiteral("Add F&older..."));
+  Action_AddFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
   Action_ChangeDelay = images->addAction(QStringLiteral("&Change Delay..."));
-  Action_Delete = images->addAction(QStringLiteral("&Delete"));
+  Action_ChangeDelay->setShortcut(QKeySequence(Qt::Key_Return));
+  images->addSeparator();
+  Action_MoveUp = images->addAction(QStringLiteral("Move &Up"));
+  Action_MoveUp->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up));
+  Action_MoveDown = images->addAction(QStringLiteral("Move Do&wn"));
+  Action_MoveDown->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down));
+  Action_MoveToStart = images->addAction(QStringLiteral("Move to &Start"));
+  Action_MoveToStart->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Home));
+  Action_MoveToEnd = images->addAction(QStringLiteral("Move to &End"));
+  Action_MoveToEnd->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_End));
   images->addSeparator();
   Action_SortByName = images->addAction(QStringLiteral("Sort by &Name"));
   Action_SortByDate = images->addAction(QStringLiteral("Sort by &Date Taken"));
   Action_SortByDate->setToolTip(
       QStringLiteral("The date in the photo's EXIF data, else the file's modification time"));
+  images->addSeparator();
+  Action_OpenFolder = images->addAction(QStringLiteral("Open Containing Fo&lder"));
 
-  const std::pair<QAction*, const char*> names[] = {{Action_New, "Action_New"},
-                                                    {Action_Open, "Action_Open"},
-                                                    {Action_Save, "Action_Save"},
-                                                    {Action_SaveAs, "Action_SaveAs"},
-                                                    {Action_Quit, "Action_Quit"},
-                                                    {Action_Undo, "Action_Undo"},
-                                                    {Action_Redo, "Action_Redo"},
-                                                    {Action_SortByName, "Action_SortByName"},
-                                                    {Action_SortByDate, "Action_SortByDate"}};
+  QMenu* help = MenuBar->addMenu(QStringLiteral("&Help"));
+  Action_Shortcuts = help->addAction(QStringLiteral("&Keyboard Shortcuts"));
+  Action_Shortcuts->setShortcut(QKeySequence::HelpContents);
+  Action_About = help->addAction(QStringLiteral("&About Pelmora SlideShow Maker"));
+
+  // The rows' own menu, on a right click.
+  Menu_Rows = new QMenu(&window);
+  Menu_Rows->setObjectName(QStringLiteral("Menu_Rows"));
+  Menu_Rows->addAction(Action_ChangeDelay);
+  Menu_Rows->addSeparator();
+  Menu_Rows->addAction(Action_MoveToStart);
+  Menu_Rows->addAction(Action_MoveToEnd);
+  Menu_Rows->addSeparator();
+  Menu_Rows->addAction(Action_Delete);
+  Menu_Rows->addSeparator();
+  Menu_Rows->addAction(Action_OpenFolder);
+
+  const std::pair<QAction*, const char*> names[] = {
+      {Action_New, "Action_New"},
+      {Action_Open, "Action_Open"},
+      {Action_Save, "Action_Save"},
+      {Action_SaveAs, "Action_SaveAs"},
+      {Action_Create, "Action_Create"},
+      {Action_Quit, "Action_Quit"},
+      {Action_Undo, "Action_Undo"},
+      {Action_Redo, "Action_Redo"},
+      {Action_AddFiles, "Action_AddFiles"},
+      {Action_AddFolder, "Action_AddFolder"},
+      {Action_SortByName, "Action_SortByName"},
+      {Action_SortByDate, "Action_SortByDate"},
+      {Action_Shortcuts, "Action_Shortcuts"},
+      {Action_About, "Action_About"},
+  };
   for (const auto& [action, name] : names) {
     action->setObjectName(QString::fromLatin1(name));
     // The shortcuts work wherever the focus is in the window.
@@ -90,9 +137,29 @@ void TMainView::MakeMenus(QWidget& window, QUndoStack& undo) {
   }
 }
 
+void TMainView::ListActions() {
+  // Keys that mean something else in a text field (Delete, Ctrl+A, Enter,
+  // Ctrl+Up) act on the rows only while the list has the focus.
+  const std::pair<QAction*, const char*> names[] = {
+      {Action_SelectAll, "Action_SelectAll"},     {Action_Delete, "Action_Delete"},
+      {Action_ChangeDelay, "Action_ChangeDelay"}, {Action_MoveUp, "Action_MoveUp"},
+      {Action_MoveDown, "Action_MoveDown"},       {Action_MoveToStart, "Action_MoveToStart"},
+      {Action_MoveToEnd, "Action_MoveToEnd"},     {Action_OpenFolder, "Action_OpenFolder"},
+  };
+  for (const auto& [action, name] : names) {
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    ListView_Images->addAction(action);
+  }
+  ListView_Images->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(
+      ListView_Images, &QWidget::customContextMenuRequested, Menu_Rows,
+      [this](const QPoint& at) { Menu_Rows->popup(ListView_Images->viewport()->mapToGlobal(at)); });
+}
+
 void TMainView::MakeControls(QWidget& window, TImageTable& table) {
   QWidget* parent = &window;
-  Label_Images = NewLabel(parent, "Label_Images", QStringLiteral("Images "));
+  Label_Images = NewLabel(parent, "Label_Images", QStringLiteral("Ima&ges "));
   Bevel_Images = Named(new QFrame(parent), "Bevel_Images");
 
   ListView_Images = Named(new TImageListView(parent), "ListView_Images");
@@ -114,16 +181,20 @@ void TMainView::MakeControls(QWidget& window, TImageTable& table) {
                         metrics.horizontalAdvance(QStringLiteral("Delay 10000 s")));
   table.SetDevicePixelRatio(window.devicePixelRatioF());
 
-  Button_Add = NewButton(parent, "Button_Add", QStringLiteral("Add Files"));
+  Label_Images->setBuddy(ListView_Images);
+
+  Button_Add = NewButton(parent, "Button_Add", QStringLiteral("&Add Files"));
   Button_Add->setToolTip(QStringLiteral("Add image files (or drop them on the list)"));
-  Button_AddFolder = NewButton(parent, "Button_AddFolder", QStringLiteral("Add Folder"));
+  Button_AddFolder = NewButton(parent, "Button_AddFolder", QStringLiteral("Add F&older"));
   Button_AddFolder->setToolTip(QStringLiteral("Add the images of a folder and its subfolders"));
-  Button_Change = NewButton(parent, "Button_Change", QStringLiteral("Change"));
+  Button_Change = NewButton(parent, "Button_Change", QStringLiteral("&Change"));
   Button_Change->setToolTip(QStringLiteral("Change the delay of the selected images (Enter)"));
-  Button_Delete = NewButton(parent, "Button_Delete", QStringLiteral("Delete"));
+  Button_Delete = NewButton(parent, "Button_Delete", QStringLiteral("Remo&ve"));
   Button_Delete->setToolTip(QStringLiteral("Remove the selected images from the list (Delete)"));
-  Button_Up = NewToolButton(parent, "Button_Up", QStyle::SP_ArrowUp, QStringLiteral("Up"));
-  Button_Down = NewToolButton(parent, "Button_Down", QStyle::SP_ArrowDown, QStringLiteral("Down"));
+  Button_Up = NewToolButton(parent, "Button_Up", QStyle::SP_ArrowUp,
+                            QStringLiteral("Move the selected images up (Ctrl+Up)"));
+  Button_Down = NewToolButton(parent, "Button_Down", QStyle::SP_ArrowDown,
+                              QStringLiteral("Move the selected images down (Ctrl+Down)"));
 
   Preview_Slide = new TSlidePreview(parent);
   Preview_Slide->setToolTip(QStringLiteral("The selected image as its slide shows it"));
@@ -136,11 +207,14 @@ void TMainView::MakeControls(QWidget& window, TImageTable& table) {
   Bevel_Bottom->setFrameShape(QFrame::HLine);
   Bevel_Bottom->setFrameShadow(QFrame::Sunken);
   Label_Status = NewLabel(parent, "Label_Status", QString());
-  Label_Status->setTextFormat(Qt::PlainText);
   Label_Status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  Button_Create = NewButton(parent, "Button_Create", QStringLiteral("Create"));
+  // A warning with its offers takes a second line rather than going out of
+  // sight.
+  Label_Status->setWordWrap(true);
+  Button_Create = NewButton(parent, "Button_Create", QStringLiteral("C&reate"));
   Button_Create->setDefault(true);
-  Button_Create->setToolTip(QStringLiteral("Build the slide show into the result file"));
+  Button_Create->setToolTip(
+      QStringLiteral("Build the slide show into the result file (Ctrl+Return)"));
 }
 
 void TMainView::MakeLayout(QWidget& window) {

@@ -1,8 +1,9 @@
 // The main window's widgets and their layout, by the names the program and
-// its tests know: the menus (File, Edit, Images), the image list with its
-// buttons beside it and the preview of the selected slide, the options
-// panel, the status line and "Create". The view only makes and places the
-// widgets; TFormMain connects them to the parts that do the work.
+// its tests know: the menus (File, Edit, Images, Help) with their keys, the
+// rows' right-click menu, the image list with its buttons beside it and the
+// preview of the selected slide, the options panel, the status line and
+// "Create". The view only makes and places the widgets; TFormMain connects
+// them to the parts that do the work.
 #pragma once
 
 #include "app/window/OptionsPanel.h"
@@ -29,16 +30,26 @@ class TMainView : public OptionControls {
   QMenu* Menu_Recent = nullptr;
   QAction* Action_Save = nullptr;
   QAction* Action_SaveAs = nullptr;
+  QAction* Action_Create = nullptr;
   QAction* Action_Quit = nullptr;
   QMenu* Menu_Edit = nullptr;
   QAction* Action_Undo = nullptr;
   QAction* Action_Redo = nullptr;
+  QAction* Action_SelectAll = nullptr;
+  QAction* Action_Delete = nullptr;
   QAction* Action_AddFiles = nullptr;
   QAction* Action_AddFolder = nullptr;
   QAction* Action_ChangeDelay = nullptr;
-  QAction* Action_Delete = nullptr;
+  QAction* Action_MoveUp = nullptr;
+  QAction* Action_MoveDown = nullptr;
+  QAction* Action_MoveToStart = nullptr;
+  QAction* Action_MoveToEnd = nullptr;
   QAction* Action_SortByName = nullptr;
   QAction* Action_SortByDate = nullptr;
+  QAction* Action_OpenFolder = nullptr;
+  QAction* Action_Shortcuts = nullptr;
+  QAction* Action_About = nullptr;
+  QMenu* Menu_Rows = nullptr;
 
   QLabel* Label_Images = nullptr;
   QFrame* Bevel_Images = nullptr;
@@ -67,5 +78,6 @@ class TMainView : public OptionControls {
  private:
   void MakeMenus(QWidget& window, QUndoStack& undo);
   void MakeControls(QWidget& window, TImageTable& table);
+  void ListActions();
   void MakeLayout(QWidget& window);
 };

@@ -2,8 +2,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,13 +20,18 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 #include <cstdlib>
+#include <exception>
 #include <optional>
 
+#include "app/build/Music.h"
 #include "app/window/Dialogs.h"
 #include "app/window/LocalNames.h"
 #include "app/window/MakeWidgets.h"
 
 namespace {
+
+// Seconds of the chosen music decoded to check it.
+constexpr double MusicTrySeconds = 0.5;
 
 // The stage sizes offered, after "Custom".
 struct StageChoice {
@@ -119,13 +127,20 @@ class TOptionsCommand : public QUndoCommand {
       FFirst = false;
       return;
     }
-    FPanel.Apply(FAfter);
+    FPanel.Apply(Kept(FAfter));
   }
-  void undo() override { FPanel.Apply(FBefore); }
+  void undo() override { FPanel.Apply(Kept(FBefore)); }
 
  private:
   TOptionsPanel& FPanel;
   Field FField;
+  // A step of another field leaves the result file as it is now: it may
+  // have followed the list since (the default beside the photos).
+  SlideShowSettings Kept(SlideShowSettings settings) const {
+    if (FField != Field::ResultFile) settings.ResultFile = FPanel.Settings().ResultFile;
+    return settings;
+  }
+
   SlideShowSettings FBefore;
   SlideShowSettings FAfter;
   bool FFirst = true;
@@ -145,9 +160,9 @@ TOptionsPanel::TOptionsPanel(FormMainDialogs& dialogs, QUndoStack& undo, QWidget
 void TOptionsPanel::MakeControls() {
   Label_SlideShow = NewLabel(this, "Label_SlideShow", QStringLiteral("Slide Show "));
   Bevel_SlideShow = Named(new QFrame(this), "Bevel_SlideShow");
-  Label_DimensionsW = NewLabel(this, "Label_DimensionsW", QStringLiteral("Dimensions W"));
+  Label_DimensionsW = NewLabel(this, "Label_DimensionsW", QStringLiteral("Dimensions &W"));
   Edit_Width = NewStageSizeField(this, "Edit_Width", 1024);
-  Label_xH = NewLabel(this, "Label_xH", QStringLiteral("x H"));
+  Label_xH = NewLabel(this, "Label_xH", QStringLiteral("&x H"));
   Edit_Height = NewStageSizeField(this, "Edit_Height", 768);
   Label_DimensionsW->setBuddy(Edit_Width);
   Label_xH->setBuddy(Edit_Height);
@@ -157,22 +172,22 @@ void TOptionsPanel::MakeControls() {
     Combo_StageSize->addItem(QString::fromUtf8(choice.Caption));
   Combo_StageSize->setToolTip(QStringLiteral("Common stage sizes"));
 
-  Label_Background = NewLabel(this, "Label_Background", QStringLiteral("Background"));
+  Label_Background = NewLabel(this, "Label_Background", QStringLiteral("&Background"));
   Button_Background = Named(new QToolButton(this), "Button_Background");
   Button_Background->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   Button_Background->setToolTip(QStringLiteral("The stage colour around and behind the slides"));
   Label_Background->setBuddy(Button_Background);
 
-  Check_Center = NewCheck(this, "Check_Center", QStringLiteral("Centre slides"),
+  Check_Center = NewCheck(this, "Check_Center", QStringLiteral("Ce&ntre slides"),
                           QStringLiteral("Centre each slide on the stage"));
-  Check_NoEnlarge = NewCheck(this, "Check_NoEnlarge", QStringLiteral("Don't enlarge small images"),
+  Check_NoEnlarge = NewCheck(this, "Check_NoEnlarge", QStringLiteral("Don't en&large small images"),
                              QStringLiteral("Images smaller than the stage keep their pixel size"));
   Check_Resize = NewCheck(
-      this, "Check_Resize", QStringLiteral("Reduce large images"),
+      this, "Check_Resize", QStringLiteral("Red&uce large images"),
       QStringLiteral("Scale large images down to the size they are shown at: a much smaller file"));
-  Check_NoLoop = NewCheck(this, "Check_NoLoop", QStringLiteral("Stop at the last slide"),
+  Check_NoLoop = NewCheck(this, "Check_NoLoop", QStringLiteral("&Stop at the last slide"),
                           QStringLiteral("Stop on the last slide instead of starting again"));
-  Check_Fade = NewCheck(this, "Check_Fade", QStringLiteral("Cross-fade"),
+  Check_Fade = NewCheck(this, "Check_Fade", QStringLiteral("Cross-fa&de"),
                         QStringLiteral("Fade from each slide into the next"));
   Edit_FadeSeconds = Named(new QDoubleSpinBox(this), "Edit_FadeSeconds");
   Edit_FadeSeconds->setRange(0.1, MaxFadeSeconds);
@@ -182,10 +197,10 @@ void TOptionsPanel::MakeControls() {
   Edit_FadeSeconds->setSuffix(QStringLiteral(" s"));
   Edit_FadeSeconds->setEnabled(false);
   Edit_FadeSeconds->setToolTip(QStringLiteral("Length of the cross-fade"));
-  Check_Motion = NewCheck(this, "Check_Motion", QStringLiteral("Slow zoom"),
+  Check_Motion = NewCheck(this, "Check_Motion", QStringLiteral("Slow &zoom"),
                           QStringLiteral("A slow 10 % zoom on every slide"));
 
-  Label_Music = NewLabel(this, "Label_Music", QStringLiteral("Music:"));
+  Label_Music = NewLabel(this, "Label_Music", QStringLiteral("&Music:"));
   Edit_Music = Named(new QLineEdit(this), "Edit_Music");
   Edit_Music->setReadOnly(true);
   Edit_Music->setPlaceholderText(QStringLiteral("None"));
@@ -196,13 +211,21 @@ void TOptionsPanel::MakeControls() {
                                     QStringLiteral("No music"));
   Label_Music->setBuddy(Button_Music);
 
-  Label_ResultFile = NewLabel(this, "Label_ResultFile", QStringLiteral("Result File:"));
-  Edit_ResultFile = Named(new QLineEdit(QStringLiteral("SlideShow.swf"), this), "Edit_ResultFile");
-  Edit_ResultFile->setReadOnly(true);
-  Edit_ResultFile->setToolTip(QStringLiteral("An SWF movie (.swf) or a video (.mp4, .webm)"));
+  Label_ResultFile = NewLabel(this, "Label_ResultFile", QStringLiteral("Resul&t File:"));
+  Edit_ResultFile = Named(new QLineEdit(this), "Edit_ResultFile");
+  Edit_ResultFile->setPlaceholderText(QStringLiteral("Where the slide show is saved"));
+  Edit_ResultFile->setToolTip(
+      QStringLiteral("An SWF movie (.swf) or a video (.mp4, .webm); type a path or choose one"));
+  // Typed paths complete from the file system, folders and files alike.
+  auto* files = new QFileSystemModel(this);
+  files->setRootPath(QString());
+  files->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
+  auto* completer = new QCompleter(files, this);
+  completer->setCaseSensitivity(Qt::CaseSensitive);
+  Edit_ResultFile->setCompleter(completer);
   Button_ResultFile = NewToolButton(this, "Button_ResultFile", QStyle::SP_DirOpenIcon,
                                     QStringLiteral("Result File"));
-  Label_ResultFile->setBuddy(Button_ResultFile);
+  Label_ResultFile->setBuddy(Edit_ResultFile);
 }
 
 void TOptionsPanel::MakeLayout() {
@@ -265,6 +288,8 @@ void TOptionsPanel::Connect() {
   connect(Check_Fade, &QCheckBox::toggled, Edit_FadeSeconds, &QWidget::setEnabled);
   connect(Edit_FadeSeconds, &QDoubleSpinBox::valueChanged, this,
           [this] { Edited(Field::FadeSeconds); });
+  // Each typed character is a step; a run of them merges into one.
+  connect(Edit_ResultFile, &QLineEdit::textEdited, this, [this] { Edited(Field::ResultFile); });
 }
 
 SlideShowSettings TOptionsPanel::Settings() const {
@@ -314,6 +339,21 @@ void TOptionsPanel::PutInControls(const SlideShowSettings& s) {
   StageSizeChanged();
   FLoading = wasLoading;
   FShown = Settings();
+  emit Changed();
+}
+
+void TOptionsPanel::SuggestResultFile(const std::string& path) {
+  const QString shown = Edit_ResultFile->text();
+  const QString suggested = FromLocal(path);
+  // A path the user chose or typed stays.
+  if (!shown.isEmpty() && shown != FSuggested) return;
+  FSuggested = suggested;
+  if (shown == suggested) return;
+  const bool wasLoading = FLoading;
+  FLoading = true;
+  Edit_ResultFile->setText(suggested);
+  FLoading = wasLoading;
+  FShown.ResultFile = path;
   emit Changed();
 }
 
@@ -380,6 +420,14 @@ void TOptionsPanel::ChooseMusic() {
   std::optional<std::string> path = FDialogs.OpenMusic(this, FMusicFolder);
   if (!path) return;
   FMusicFolder = AbsoluteFolderOf(*path);
+  // The music is tried as the build will take it, now rather than at
+  // Create: a picture or a damaged file is refused with the reason.
+  try {
+    EncodeMusicMP3(*path, MusicTrySeconds);
+  } catch (const std::exception& error) {
+    FDialogs.ShowError(this, error.what());
+    return;
+  }
   Edit_Music->setText(FromLocal(*path));
   Edited(Field::Music);
 }
@@ -388,4 +436,16 @@ void TOptionsPanel::ClearMusic() {
   if (Edit_Music->text().isEmpty()) return;
   Edit_Music->clear();
   Edited(Field::Music);
+}
+
+bool TOptionsPanel::ResultIsSuggested() const {
+  return !FSuggested.isEmpty() && Edit_ResultFile->text() == FSuggested;
+}
+
+void TOptionsPanel::MakeVideoResult() {
+  const QFileInfo result(Edit_ResultFile->text());
+  if (result.fileName().isEmpty()) return;
+  Edit_ResultFile->setText(
+      result.dir().filePath(result.completeBaseName() + QStringLiteral(".mp4")));
+  Edited(Field::ResultFile);
 }

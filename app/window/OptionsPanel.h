@@ -6,6 +6,7 @@
 // it puts the controls back as they were.
 #pragma once
 
+#include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <string>
@@ -70,6 +71,12 @@ class TOptionsPanel : public QWidget, public OptionControls {
   // control stays.
   void Apply(const SlideShowSettings& settings);
 
+  // The result file a show has until the user chooses one: shown while the
+  // field is empty or still shows the last suggestion (no undo step).
+  void SuggestResultFile(const std::string& path);
+  // True while the field shows the suggestion rather than a chosen path.
+  bool ResultIsSuggested() const;
+
   // Where the music chooser starts.
   const std::string& MusicFolder() const { return FMusicFolder; }
   void SetMusicFolder(const std::string& folder) { FMusicFolder = folder; }
@@ -94,6 +101,8 @@ class TOptionsPanel : public QWidget, public OptionControls {
   void ChooseBackground();
   void ChooseMusic();
   void ClearMusic();
+  // The result becomes a video of the same name (.mp4): one undo step.
+  void MakeVideoResult();
 
  signals:
   // The settings changed: by the user, an undo step or ShowSettings.
@@ -118,4 +127,5 @@ class TOptionsPanel : public QWidget, public OptionControls {
   uint32_t FBackground = 0x000000;
   bool FLoading = false;  // controls being filled: no undo step
   std::string FMusicFolder;
+  QString FSuggested;  // the last result file suggested
 };

@@ -1,5 +1,6 @@
 #include "app/window/WindowSettings.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QString>
 #include <algorithm>
@@ -35,7 +36,10 @@ SlideShowSettings ReadShowSettings(const QSettings& store) {
   bool ok = false;
   const uint background = store.value(QStringLiteral("show/background")).toUInt(&ok);
   s.Background = ok ? (background & 0xFFFFFFu) : 0;
-  s.Center = Switch(store, "show/center", false);
+  // New shows centre their slides: a photo of another shape than the stage
+  // sits in the middle, not at the top over a band. (Show files and the
+  // command line keep their own default.)
+  s.Center = Switch(store, "show/center", true);
   s.NoEnlarge = Switch(store, "show/noEnlarge", false);
   s.Resize = WholeIn(store, "show/resize", 0, 2, 0);
   s.Loop = Switch(store, "show/loop", true);
@@ -43,8 +47,8 @@ SlideShowSettings ReadShowSettings(const QSettings& store) {
   s.FadeSeconds = ok && fade >= 0 && fade <= MaxFadeSeconds ? fade : 0;
   s.Motion = Switch(store, "show/motion", false);
   s.MusicFile = Path(store, "show/music", "");
-  s.ResultFile = Path(store, "show/result", s.ResultFile);
-  if (s.ResultFile.empty()) s.ResultFile = SlideShowSettings().ResultFile;
+  // Each show has a result of its own: a new one starts without.
+  s.ResultFile.clear();
   return s;
 }
 
@@ -60,6 +64,28 @@ void WriteShowSettings(QSettings& store, const SlideShowSettings& s) {
   store.setValue(QStringLiteral("show/motion"), s.Motion);
   store.setValue(QStringLiteral("show/music"),
                  QFile::decodeName(QByteArray::fromStdString(s.MusicFile)));
-  store.setValue(QStringLiteral("show/result"),
-                 QFile::decodeName(QByteArray::fromStdString(s.ResultFile)));
+  store.remove(QStringLiteral("show/result"));
+}
+
+namespace {
+
+// A show file's key under "written/": the path's hash, as QSettings keys
+// take no slashes.
+QString WrittenKey(const std::string& showFile) {
+  return QStringLiteral("written/") +
+         QString::fromLatin1(
+             QCryptographicHash::hash(QByteArray::fromStdString(showFile), QCryptographicHash::Sha1)
+                 .toHex());
+}
+
+}  // namespace
+
+std::string WrittenResultOf(const QSettings& store, const std::string& showFile) {
+  if (showFile.empty()) return {};
+  return QFile::encodeName(store.value(WrittenKey(showFile)).toString()).toStdString();
+}
+
+void KeepWrittenResult(QSettings& store, const std::string& showFile, const std::string& result) {
+  if (showFile.empty() || result.empty()) return;
+  store.setValue(WrittenKey(showFile), QFile::decodeName(QByteArray::fromStdString(result)));
 }

@@ -109,7 +109,7 @@ class CreateTest : public WindowTest {
 
     QProcess command;
     command.start(QStringLiteral(SLIDESHOW_COMMAND),
-                  {"build", "-o", InDir("command.swf"), "-s", "640x480", "-d", "3",
+                  {"build", "-o", InDir("command.swf"), "-s", "640x480", "-d", "3", "--center",
                    InDir("wide.png"), InDir("tall.jpg")});
     QVERIFY(command.waitForFinished(60000));
     QVERIFY2(command.exitCode() == 0, command.readAllStandardError().constData());
@@ -252,6 +252,8 @@ class CreateTest : public WindowTest {
     const QStringList images = ManyImages(40);
     QVERIFY(!images.isEmpty());
     AddImages(images);
+    // The old movie is replaced only once asked about (and cancelled here).
+    dialogs.Replace = true;
     for (const char* name : {"fresh.swf", "old.swf"}) {
       if (QByteArray(name) == "old.swf") QVERIFY(WriteBytes(InDir(name), "the old movie"));
       ChooseResultFile(InDir(name));

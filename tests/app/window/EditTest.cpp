@@ -93,25 +93,54 @@ class EditTest : public WindowTest {
     dialogs.DelayTyped = QStringLiteral("10");
     form->Button_Change->click();
     QCOMPARE(dialogs.DelayOffered, 6);
-    QCOMPARE(dialogs.DelayLabel, QStringLiteral("Delay in seconds"));
+    QCOMPARE(dialogs.DelayLabel, QStringLiteral("&Delay in seconds"));
     QCOMPARE(Shown(*form), QStringList({"a.jpg 6", "b.jpg 10*", "c.jpg 6", "d.jpg 6"}));
 
     SelectRows(*form, {1, 2, 3});
     dialogs.DelayTyped = QStringLiteral("4");
     form->Button_Change->click();
     QCOMPARE(dialogs.DelayOffered, 10);  // the first selected row's
-    QCOMPARE(dialogs.DelayLabel, QStringLiteral("Delay of the 3 selected images in seconds"));
+    QCOMPARE(dialogs.DelayLabel, QStringLiteral("&Delay of the 3 selected images in seconds"));
     QCOMPARE(Shown(*form), QStringList({"a.jpg 6", "b.jpg 4*", "c.jpg 4*", "d.jpg 4*"}));
 
     dialogs.DelayTyped = std::nullopt;
     form->Button_Change->click();
     QCOMPARE(Shown(*form), QStringList({"a.jpg 6", "b.jpg 4*", "c.jpg 4*", "d.jpg 4*"}));
 
-    // The delay field takes only digits, and none that would leave 1..10000.
+    // The delay field takes only digits; one out of the show's limits is
+    // explained and not applied, never pulled into range.
     SelectRows(*form, {0});
     dialogs.DelayTyped = QStringLiteral("x99999");
     form->Button_Change->click();
-    QCOMPARE(Shown(*form), QStringList({"a.jpg 9999*", "b.jpg 4", "c.jpg 4", "d.jpg 4"}));
+    QCOMPARE(dialogs.DelayRefused,
+             QStringLiteral("At most %1 s: a show's longest delay").arg(QLocale().toString(10000)));
+    QCOMPARE(Shown(*form), QStringList({"a.jpg 6*", "b.jpg 4", "c.jpg 4", "d.jpg 4"}));
+    dialogs.DelayTyped = QStringLiteral("0");
+    form->Button_Change->click();
+    QCOMPARE(dialogs.DelayRefused, QStringLiteral("At least 1 s: a show's shortest delay"));
+    QCOMPARE(Shown(*form), QStringList({"a.jpg 6*", "b.jpg 4", "c.jpg 4", "d.jpg 4"}));
+  }
+
+  // Tenths of a second in the locale's notation: "2.5" is two and a half
+  // seconds in the row, the status line and the saved show.
+  void DelaysTakeTenthsOfASecond() {
+    AddImages({"/p/a.jpg", "/p/b.jpg"});
+    SelectRows(*form, {0, 1});
+    dialogs.DelayTyped = QStringLiteral("2") + QLocale().decimalPoint() + QStringLiteral("5");
+    form->Button_Change->click();
+    QCOMPARE(form->Images().Rows()[0].Delay, 2.5);
+    QCOMPARE(Shown(*form),
+             QStringList({QStringLiteral("a.jpg 2") + QLocale().decimalPoint() + "5*",
+                          QStringLiteral("b.jpg 2") + QLocale().decimalPoint() + "5*"}));
+    SelectRows(*form, {1});
+    form->Button_Change->click();
+    QCOMPARE(dialogs.DelayOffered, 2.5);
+    dialogs.ShowToSave = Local(InDir("tenths.show"));
+    QVERIFY(form->FileSave());
+    QFile show(InDir("tenths.show"));
+    QVERIFY(show.open(QIODevice::ReadOnly));
+    const QByteArray text = show.readAll();
+    QVERIFY2(text.count("\n2.5\t") == 2, text.constData());
   }
 
   void ChangeWithoutSelectionShowsNoDialog() {
@@ -371,11 +400,15 @@ class EditTest : public WindowTest {
     QVERIFY(form->IsModified());
   }
 
-  void ResultFileComesOnlyFromTheSaveDialog() {
+  void ResultFileFromTheSaveDialog() {
+    // A new show's result is an absolute default, where the chooser starts.
+    const QString first = form->Edit_ResultFile->text();
+    QVERIFY2(QFileInfo(first).isAbsolute() && first.endsWith(QStringLiteral("/SlideShow.swf")),
+             qPrintable(first));
     dialogs.ResultFile = std::nullopt;
     form->Button_ResultFile->click();
-    QCOMPARE(form->Edit_ResultFile->text(), QStringLiteral("SlideShow.swf"));
-    QCOMPARE(dialogs.ResultFrom, Local(QDir::current().filePath(QStringLiteral("SlideShow.swf"))));
+    QCOMPARE(form->Edit_ResultFile->text(), first);
+    QCOMPARE(dialogs.ResultFrom, Local(first));
     dialogs.ResultFile = "/home/me/Movies/Holiday.mp4";
     form->Button_ResultFile->click();
     QCOMPARE(form->Edit_ResultFile->text(), QStringLiteral("/home/me/Movies/Holiday.mp4"));

@@ -2,12 +2,14 @@
 // and what the window asks, reports or opens is recorded instead of shown.
 #pragma once
 
+#include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/window/DelayChangeDlg.h"
@@ -27,6 +29,7 @@ class FakeDialogs : public FormMainDialogs {
   SaveChangesAnswer SaveChanges = SaveChangesAnswer::Cancel;
   bool LeaveOut = false;
   bool CancelBuild = false;
+  bool Replace = false;
 
   // Where each chooser started, and what was asked.
   std::string OpenedFrom;
@@ -36,15 +39,18 @@ class FakeDialogs : public FormMainDialogs {
   std::string ShowOpenedFrom;
   std::string ShowSavedFrom;
   uint32_t ColourOffered = 0;
-  int DelayOffered = 0;
+  double DelayOffered = 0;
   QString DelayLabel;
+  QString DelayRefused;  // what the dialog said of a delay it would not apply
   int SaveChangesAsked = 0;
   std::string SaveChangesName;
   int LeaveOutAsked = 0;
   int LeaveOutCount = 0;
   std::string LeaveOutDetails;
   int CancelBuildAsked = 0;
+  std::vector<std::string> ReplaceAsked;
   std::vector<std::string> Errors;
+  std::vector<std::pair<std::string, std::string>> HelpShown;  // title, text
   std::vector<std::string> Opened;
   std::vector<std::string> Played;
   std::vector<std::string> ShownInFolder;
@@ -88,7 +94,14 @@ class FakeDialogs : public FormMainDialogs {
     if (DelayTyped) {
       dialog.Edit_Delay->selectAll();
       QTest::keyClicks(dialog.Edit_Delay, *DelayTyped);
+      // "Apply" is refused (disabled) for a delay out of the limits.
       dialog.Button_Apply->click();
+      if (dialog.isVisible()) {
+        DelayRefused = dialog.findChild<QWidget*>(QStringLiteral("Label_DelayProblem"))
+                           ->property("text")
+                           .toString();
+        dialog.Button_Cancel->click();
+      }
     } else {
       dialog.Button_Cancel->click();
     }
@@ -106,12 +119,19 @@ class FakeDialogs : public FormMainDialogs {
     LeaveOutDetails = details;
     return LeaveOut;
   }
+  bool AskReplaceResult(QWidget*, const std::string& path) override {
+    ReplaceAsked.push_back(path);
+    return Replace;
+  }
   bool AskCancelBuild(QWidget*) override {
     ++CancelBuildAsked;
     return CancelBuild;
   }
 
   void ShowError(QWidget*, const std::string& message) override { Errors.push_back(message); }
+  void ShowHelp(QWidget*, const std::string& title, const std::string& html) override {
+    HelpShown.emplace_back(title, html);
+  }
   void OpenDocument(const std::string& path) override { Opened.push_back(path); }
   void PlayMovie(QWidget*, const std::string& path) override { Played.push_back(path); }
   void ShowInFolder(QWidget*, const std::string& path) override { ShownInFolder.push_back(path); }
@@ -125,3 +145,6 @@ int RunCreateTests(int argc, char** argv);
 int RunShowFileTests(int argc, char** argv);
 int RunResultTests(int argc, char** argv);
 int RunUndoTests(int argc, char** argv);
+int RunLostWorkTests(int argc, char** argv);
+int RunBeforeCreateTests(int argc, char** argv);
+int RunHabitsTests(int argc, char** argv);

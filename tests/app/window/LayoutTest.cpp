@@ -33,41 +33,41 @@ struct Control {
 };
 
 const Control MainControls[] = {
-    {"Label_Images", "QLabel", "Images "},
+    {"Label_Images", "QLabel", "Ima&ges "},
     {"Bevel_Images", "QFrame", ""},
     {"ListView_Images", "QTreeView", ""},
-    {"Button_Add", "QPushButton", "Add Files"},
-    {"Button_AddFolder", "QPushButton", "Add Folder"},
-    {"Button_Change", "QPushButton", "Change"},
-    {"Button_Delete", "QPushButton", "Delete"},
+    {"Button_Add", "QPushButton", "&Add Files"},
+    {"Button_AddFolder", "QPushButton", "Add F&older"},
+    {"Button_Change", "QPushButton", "&Change"},
+    {"Button_Delete", "QPushButton", "Remo&ve"},
     {"Button_Up", "QToolButton", ""},
     {"Button_Down", "QToolButton", ""},
     {"Preview_Slide", "QWidget", ""},
     {"Label_SlideShow", "QLabel", "Slide Show "},
     {"Bevel_SlideShow", "QFrame", ""},
-    {"Label_DimensionsW", "QLabel", "Dimensions W"},
+    {"Label_DimensionsW", "QLabel", "Dimensions &W"},
     {"Edit_Width", "QSpinBox", ""},
-    {"Label_xH", "QLabel", "x H"},
+    {"Label_xH", "QLabel", "&x H"},
     {"Edit_Height", "QSpinBox", ""},
     {"Combo_StageSize", "QComboBox", ""},
-    {"Label_Background", "QLabel", "Background"},
+    {"Label_Background", "QLabel", "&Background"},
     {"Button_Background", "QToolButton", "#000000"},
-    {"Check_Center", "QCheckBox", "Centre slides"},
-    {"Check_NoEnlarge", "QCheckBox", "Don't enlarge small images"},
-    {"Check_Resize", "QCheckBox", "Reduce large images"},
-    {"Check_NoLoop", "QCheckBox", "Stop at the last slide"},
-    {"Check_Fade", "QCheckBox", "Cross-fade"},
+    {"Check_Center", "QCheckBox", "Ce&ntre slides"},
+    {"Check_NoEnlarge", "QCheckBox", "Don't en&large small images"},
+    {"Check_Resize", "QCheckBox", "Red&uce large images"},
+    {"Check_NoLoop", "QCheckBox", "&Stop at the last slide"},
+    {"Check_Fade", "QCheckBox", "Cross-fa&de"},
     {"Edit_FadeSeconds", "QDoubleSpinBox", ""},
-    {"Check_Motion", "QCheckBox", "Slow zoom"},
-    {"Label_Music", "QLabel", "Music:"},
+    {"Check_Motion", "QCheckBox", "Slow &zoom"},
+    {"Label_Music", "QLabel", "&Music:"},
     {"Edit_Music", "QLineEdit", ""},
     {"Button_Music", "QToolButton", ""},
     {"Button_MusicClear", "QToolButton", ""},
-    {"Label_ResultFile", "QLabel", "Result File:"},
-    {"Edit_ResultFile", "QLineEdit", "SlideShow.swf"},
+    {"Label_ResultFile", "QLabel", "Resul&t File:"},
+    {"Edit_ResultFile", "QLineEdit", nullptr},
     {"Button_ResultFile", "QToolButton", ""},
     {"Bevel_Bottom", "QFrame", ""},
-    {"Button_Create", "QPushButton", "Create"},
+    {"Button_Create", "QPushButton", "C&reate"},
 };
 
 QString CaptionOf(QWidget* widget) {
@@ -122,7 +122,7 @@ class LayoutTest : public WindowTest {
       auto* widget = form->findChild<QWidget*>(QString::fromLatin1(c.name));
       QVERIFY2(widget, c.name);
       QVERIFY2(widget->inherits(c.kind), c.name);
-      QCOMPARE(CaptionOf(widget), QString::fromUtf8(c.caption));
+      if (c.caption) QCOMPARE(CaptionOf(widget), QString::fromUtf8(c.caption));
     }
     QVERIFY(form->Label_Images->font().bold());
     QVERIFY(form->Label_SlideShow->font().bold());
@@ -130,7 +130,8 @@ class LayoutTest : public WindowTest {
     for (QToolButton* button : {form->Button_Up, form->Button_Down, form->Button_ResultFile,
                                 form->Button_Music, form->Button_MusicClear})
       QVERIFY2(!button->icon().isNull(), qPrintable(button->objectName()));
-    QVERIFY(form->Edit_ResultFile->isReadOnly());
+    // The result can be typed; the music only chosen (and tried).
+    QVERIFY(!form->Edit_ResultFile->isReadOnly());
     QVERIFY(form->Edit_Music->isReadOnly());
     QVERIFY(form->Edit_Music->text().isEmpty());
 
@@ -146,8 +147,10 @@ class LayoutTest : public WindowTest {
     for (int i = 0; i < presets.size(); ++i)
       QCOMPARE(form->Combo_StageSize->itemText(i), presets[i]);
     QCOMPARE(form->Combo_StageSize->currentIndex(), 1);
-    for (QCheckBox* check : {form->Check_Center, form->Check_NoEnlarge, form->Check_Resize,
-                             form->Check_NoLoop, form->Check_Fade, form->Check_Motion})
+    // A new show centres its slides; the other switches start off.
+    QVERIFY(form->Check_Center->isChecked());
+    for (QCheckBox* check : {form->Check_NoEnlarge, form->Check_Resize, form->Check_NoLoop,
+                             form->Check_Fade, form->Check_Motion})
       QVERIFY2(!check->isChecked(), qPrintable(check->objectName()));
     QVERIFY(!form->Edit_FadeSeconds->isEnabled());
     QCOMPARE(form->Edit_FadeSeconds->maximum(), 60.0);
@@ -184,7 +187,42 @@ class LayoutTest : public WindowTest {
     }
     QStringList menus;
     for (QAction* menu : form->MenuBar->actions()) menus << menu->text();
-    QCOMPARE(menus, QStringList({"&File", "&Edit", "&Images"}));
+    QCOMPARE(menus, QStringList({"&File", "&Edit", "&Images", "&Help"}));
+    // The row commands act while the list has the focus (Delete, Ctrl+A
+    // and Ctrl+Up mean other things in a text field).
+    const std::pair<QAction*, QKeySequence> listKeys[] = {
+        {form->Action_Delete, QKeySequence(QKeySequence::Delete)},
+        {form->Action_SelectAll, QKeySequence(QKeySequence::SelectAll)},
+        {form->Action_MoveUp, QKeySequence(QStringLiteral("Ctrl+Up"))},
+        {form->Action_MoveDown, QKeySequence(QStringLiteral("Ctrl+Down"))},
+    };
+    for (const auto& [action, keys] : listKeys) {
+      QCOMPARE(action->shortcut(), keys);
+      QVERIFY(form->ListView_Images->actions().contains(action));
+    }
+    QCOMPARE(form->Action_Create->shortcut(), QKeySequence(QStringLiteral("Ctrl+Return")));
+    QCOMPARE(form->Action_Shortcuts->shortcut(), QKeySequence(QKeySequence::HelpContents));
+    QCOMPARE(form->Action_Shortcuts->shortcut(), QKeySequence(Qt::Key_F1));
+
+    // Every label with a field and every button has its own Alt key, none
+    // taken twice nor by a menu.
+    QStringList keys;
+    for (QAction* menu : form->MenuBar->actions())
+      keys << menu->text().mid(menu->text().indexOf('&') + 1, 1).toLower();
+    for (QWidget* widget : form->findChildren<QWidget*>()) {
+      QString text;
+      if (auto* label = qobject_cast<QLabel*>(widget); label && label->buddy())
+        text = label->text();
+      if (auto* button = qobject_cast<QAbstractButton*>(widget);
+          button && !qobject_cast<QToolButton*>(button))
+        text = button->text();
+      if (text.isEmpty()) continue;
+      const int mark = text.indexOf(QLatin1Char('&'));
+      QVERIFY2(mark >= 0 && mark + 1 < text.size(), qPrintable(widget->objectName()));
+      const QString key = text.mid(mark + 1, 1).toLower();
+      QVERIFY2(!keys.contains(key), qPrintable(widget->objectName() + QStringLiteral(" ") + key));
+      keys << key;
+    }
     QVERIFY(form->Action_SortByName->text().contains(QStringLiteral("Name")));
     QVERIFY(form->Action_SortByDate->text().contains(QStringLiteral("Date Taken")));
     QVERIFY(!form->Menu_Recent->isEnabled());  // nothing opened yet
@@ -228,10 +266,10 @@ class LayoutTest : public WindowTest {
 
   void DelayDialogControls() {
     TFormChangeDelay dialog;
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("Change"));
-    const Control controls[] = {{"Label_Delay", "QLabel", "Delay in seconds"},
-                                {"Edit_Delay", "QSpinBox", ""},
-                                {"Button_Apply", "QPushButton", "Apply"},
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Change Delay"));
+    const Control controls[] = {{"Label_Delay", "QLabel", "&Delay in seconds"},
+                                {"Edit_Delay", "QDoubleSpinBox", ""},
+                                {"Button_Apply", "QPushButton", "&Apply"},
                                 {"Button_Cancel", "QPushButton", "Cancel"}};
     dialog.show();
     for (const Control& c : controls) {
@@ -239,13 +277,32 @@ class LayoutTest : public WindowTest {
       QVERIFY2(widget && widget->inherits(c.kind) && widget->isVisible(), c.name);
       QCOMPARE(CaptionOf(widget), QString::fromLatin1(c.caption));
     }
-    QCOMPARE(dialog.Edit_Delay->minimum(), 1);
-    QCOMPARE(dialog.Edit_Delay->maximum(), 10000);
+    // Tenths of a second within the show's limits; the rest is explained.
+    QCOMPARE(dialog.Edit_Delay->decimals(), 1);
+    const struct {
+      double Delay;
+      bool Allowed;
+      const char* Problem;
+    } delays[] = {{1, true, ""},
+                  {2.5, true, ""},
+                  {10000, true, ""},
+                  {0.5, false, "At least 1 s: a show's shortest delay"},
+                  {0, false, "At least 1 s: a show's shortest delay"},
+                  {10000.1, false, "At most %1 s: a show's longest delay"}};
+    for (const auto& d : delays) {
+      dialog.SetDelay(d.Delay);
+      QCOMPARE(dialog.Delay(), d.Delay);
+      QCOMPARE(dialog.DelayAllowed(), d.Allowed);
+      QCOMPARE(dialog.Button_Apply->isEnabled(), d.Allowed);
+      QCOMPARE(
+          dialog.Label_DelayProblem->text(),
+          QString::fromLatin1(d.Problem).replace(QStringLiteral("%1"), QLocale().toString(10000)));
+    }
     dialog.SetRowCount(3);
     QCOMPARE(dialog.Label_Delay->text(),
-             QStringLiteral("Delay of the 3 selected images in seconds"));
+             QStringLiteral("&Delay of the 3 selected images in seconds"));
     dialog.SetRowCount(1);
-    QCOMPARE(dialog.Label_Delay->text(), QStringLiteral("Delay in seconds"));
+    QCOMPARE(dialog.Label_Delay->text(), QStringLiteral("&Delay in seconds"));
   }
 
   void DelayDialogApplyCancelAndEscape() {
@@ -299,7 +356,8 @@ class LayoutTest : public WindowTest {
 
   // The open dialog's filter in Qt's notation, each pattern matching any case.
   void ImageFilterIgnoresLetterCase() {
-    const QString filter = QString::fromStdString(QtFilterFromDialogFilter(ImageOpenFilter(), true));
+    const QString filter =
+        QString::fromStdString(QtFilterFromDialogFilter(ImageOpenFilter(), true));
     const QStringList groups = filter.split(QStringLiteral(";;"));
     QCOMPARE(groups.size(), 5);
     QVERIFY(groups[0].startsWith(QStringLiteral("Graphic Files (")));

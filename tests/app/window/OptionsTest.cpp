@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
@@ -16,6 +17,13 @@
 #include "app/window/SlidePreview.h"
 
 namespace {
+
+// A sound for the music cases, made once for the run.
+QString Music() {
+  static QTemporaryDir folder;
+  static const bool made = WriteWave(folder.filePath(QStringLiteral("theme.wav")));
+  return made ? folder.filePath(QStringLiteral("theme.wav")) : QString();
+}
 
 struct OptionCase {
   const char* what;
@@ -46,8 +54,8 @@ class OptionsTest : public WindowTest {
 
   void ControlsMapOntoTheSettings() {
     const OptionCase cases[] = {
-        {"Centre", [](TFormMain& f, FakeDialogs&) { f.Check_Center->click(); },
-         [](SlideShowSettings& s) { s.Center = true; }},
+        {"NotCentred", [](TFormMain& f, FakeDialogs&) { f.Check_Center->click(); },
+         [](SlideShowSettings& s) { s.Center = false; }},
         {"NoEnlarge", [](TFormMain& f, FakeDialogs&) { f.Check_NoEnlarge->click(); },
          [](SlideShowSettings& s) { s.NoEnlarge = true; }},
         {"Resize", [](TFormMain& f, FakeDialogs&) { f.Check_Resize->click(); },
@@ -98,13 +106,13 @@ class OptionsTest : public WindowTest {
          [](SlideShowSettings&) {}},
         {"Music",
          [](TFormMain& f, FakeDialogs& d) {
-           d.Music = "/music/theme.flac";
+           d.Music = Local(Music());
            f.Button_Music->click();
          },
-         [](SlideShowSettings& s) { s.MusicFile = "/music/theme.flac"; }},
+         [](SlideShowSettings& s) { s.MusicFile = Local(Music()); }},
         {"MusicCleared",
          [](TFormMain& f, FakeDialogs& d) {
-           d.Music = "/music/theme.flac";
+           d.Music = Local(Music());
            f.Button_Music->click();
            f.Button_MusicClear->click();
          },
@@ -119,8 +127,12 @@ class OptionsTest : public WindowTest {
     for (const OptionCase& c : cases) {
       cleanup();
       init();
-      c.act(*form, dialogs);
+      // The result a new show starts with is the window's own default.
+      // and so is centring.
       SlideShowSettings expected;
+      expected.ResultFile = form->Settings().ResultFile;
+      expected.Center = true;
+      c.act(*form, dialogs);
       c.expect(expected);
       QVERIFY2(SettingLines(form->Settings()) == SettingLines(expected),
                qPrintable(QString::fromLatin1(c.what) + QStringLiteral(": ") +
@@ -176,7 +188,7 @@ class OptionsTest : public WindowTest {
     form->Edit_Height->setValue(100);
     dialogs.Colour = 0x0000FF;
     form->Button_Background->click();
-    form->Check_Center->click();
+    QVERIFY(form->Check_Center->isChecked());
     form->Check_NoEnlarge->click();
     AddImages({InDir("red.png")});
     WaitForChecks();

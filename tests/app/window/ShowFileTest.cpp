@@ -65,7 +65,7 @@ class ShowFileTest : public WindowTest {
     form->Button_Background->click();
     for (QCheckBox* check : {form->Check_Center, form->Check_NoEnlarge, form->Check_NoLoop,
                              form->Check_Motion, form->Check_Fade, form->Check_Resize})
-      check->click();
+      check->setChecked(true);
     form->Edit_FadeSeconds->setValue(0.5);
     dialogs.ResultFile = Local(InDir("window.swf"));
     form->Button_ResultFile->click();
@@ -257,7 +257,8 @@ class ShowFileTest : public WindowTest {
     AddImages({InDir("pics/a.png")});
     dialogs.Folder = Local(InDir("pics/more"));
     form->Button_AddFolder->click();
-    dialogs.Music = Local(InDir("tunes/theme.ogg"));
+    QVERIFY(WriteWave(InDir("tunes/theme.wav")));
+    dialogs.Music = Local(InDir("tunes/theme.wav"));
     form->Button_Music->click();
     SaveAs(InDir("shows/trip.show"));
     form->Combo_StageSize->setCurrentIndex(3);
@@ -282,10 +283,15 @@ class ShowFileTest : public WindowTest {
     next.show();
     QVERIFY(QTest::qWaitForWindowExposed(&next));
     QCOMPARE(next.size(), size);
-    QCOMPARE(SettingLines(next.Settings()), SettingLines(settings));
+    // Everything but the result, which is each show's own: a new one
+    // starts with the default.
+    SlideShowSettings expected = settings;
+    expected.ResultFile = next.Settings().ResultFile;
+    QCOMPARE(SettingLines(next.Settings()), SettingLines(expected));
     QCOMPARE(next.Combo_StageSize->currentIndex(), 3);
-    QCOMPARE(next.Edit_Music->text(), InDir("tunes/theme.ogg"));
-    QCOMPARE(next.Edit_ResultFile->text(), InDir("out/trip.mp4"));
+    QCOMPARE(next.Edit_Music->text(), InDir("tunes/theme.wav"));
+    QVERIFY(next.Edit_ResultFile->text() != InDir("out/trip.mp4"));
+    QVERIFY(next.Edit_ResultFile->text().endsWith(QStringLiteral("/SlideShow.swf")));
     QCOMPARE(next.Images().Count(), 0);  // the list itself is the show's
     QCOMPARE(next.RecentShows(), QStringList({InDir("shows/trip.show")}));
     next.Button_Add->click();

@@ -150,11 +150,12 @@ class UndoTest : public WindowTest {
     QCOMPARE(form->Action_Undo->text(), QStringLiteral("&Undo Change Background"));
     QVERIFY(form->IsModified());
 
+    // A new show centres its slides: the click turned that off.
     Undo();
     QCOMPARE(form->Button_Background->text(), QStringLiteral("#000000"));
-    QVERIFY(form->Check_Center->isChecked());
-    Undo();
     QVERIFY(!form->Check_Center->isChecked());
+    Undo();
+    QVERIFY(form->Check_Center->isChecked());
     QCOMPARE(form->Action_Undo->text(), QStringLiteral("&Undo Change Stage Size"));
     Undo();
     QCOMPARE(width->value(), 1024);

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +63,26 @@ inline bool WriteImage(const QString& path, int width, int height, const char* f
 inline bool WriteBytes(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A short sound the build takes as music: 16-bit mono PCM at 22050 Hz,
+// a fifth of a second of a 440 Hz tone.
+inline bool WriteWave(const QString& path) {
+  const int rate = 22050, samples = rate / 5;
+  QByteArray data;
+  for (int i = 0; i < samples; ++i) {
+    const auto value = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440 * i / rate));
+    data.append(static_cast<char>(value & 0xFF)).append(static_cast<char>((value >> 8) & 0xFF));
+  }
+  auto le = [](uint32_t v, int bytes) {
+    QByteArray out;
+    for (int i = 0; i < bytes; ++i) out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return out;
+  };
+  const QByteArray wave = "RIFF" + le(36 + data.size(), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) +
+                          le(1, 2) + le(rate, 4) + le(rate * 2, 4) + le(2, 2) + le(16, 2) + "data" +
+                          le(data.size(), 4) + data;
+  return WriteBytes(path, wave);
 }
 
 // "name delay" per row as the list shows it, "*" after the selected ones.

@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
       {"DragDropTest", RunDragDropTests}, {"OptionsTest", RunOptionsTests},
       {"CreateTest", RunCreateTests},     {"ShowFileTest", RunShowFileTests},
       {"ResultDlgTest", RunResultTests},  {"UndoTest", RunUndoTests},
+      {"LostWorkTest", RunLostWorkTests}, {"BeforeCreateTest", RunBeforeCreateTests},
+      {"HabitsTest", RunHabitsTests},
   };
   int failed = 0;
   for (const auto& [name, run] : classes)
