@@ -48,6 +48,9 @@ class ShowSwfWriter {
   // from AddEmptyShow.
   void AddSlide(std::size_t slide);
   void AddEmptyShow();
+  // A manual show: every slide stops in its stop frame (SlideStopFrame)
+  // until the viewer moves on. Call before the first AddSlide.
+  void SetManual(bool manual) { manual_ = manual; }
 
  private:
   void Define(std::size_t slide);
@@ -67,4 +70,5 @@ class ShowSwfWriter {
   std::vector<PlanRect> cover_;
   uint16_t firstId_;
   int perPicture_;
+  bool manual_ = false;
 };

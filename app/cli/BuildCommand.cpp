@@ -205,6 +205,8 @@ void PrintBuildHelp() {
       "      --motion         slow zoom of every slide\n"
       "      --no-loop        stop on the last slide instead of starting again\n"
       "      --fps N          frames per second, 1..120 (default 20)\n"
+      "      --manual         every slide waits for the viewer's key or click\n"
+      "      --no-keys        a movie that only plays: no keys, clicks or pause\n"
       "      --skip-unreadable  leave out images that cannot be read, with a warning\n"
       "  -j, --jobs N         threads preparing images (default: one per core)\n"
       "      --html           also write NAME.html beside NAME.swf, a page that plays\n"

@@ -63,6 +63,8 @@ const std::vector<ShowOptionInfo>& ShowOptionTable() {
       {"fade", ShowOptionKind::Value, "SECONDS"},
       {"motion", ShowOptionKind::Switch, ""},
       {"fps", ShowOptionKind::Value, "N"},
+      {"manual", ShowOptionKind::Switch, ""},
+      {"no-keys", ShowOptionKind::Switch, ""},
   };
   return table;
 }
@@ -235,6 +237,10 @@ void ApplyShowOption(SlideShowSettings& s, const std::string& name, const std::s
     s.FadeSeconds = ParseSeconds(value, MaxFadeSeconds, where, "fade");
   } else if (name == "motion") {
     s.Motion = true;
+  } else if (name == "manual") {
+    s.Manual = true;
+  } else if (name == "no-keys") {
+    s.Keys = false;
   } else if (name == "fps") {
     s.FramesPerSecond =
         ParseWhole(value, MinFramesPerSecond, MaxFramesPerSecond, where, "frame rate");
@@ -273,5 +279,7 @@ std::vector<std::string> ShowOptionLines(const SlideShowSettings& s, const std::
   if (s.Motion) lines.push_back("#motion");
   if (s.FramesPerSecond != d.FramesPerSecond)
     lines.push_back("#fps " + std::to_string(s.FramesPerSecond));
+  if (s.Manual) lines.push_back("#manual");
+  if (!s.Keys) lines.push_back("#no-keys");
   return lines;
 }
