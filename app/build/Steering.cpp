@@ -425,7 +425,11 @@ void AddSteering(TFlashMovie& movie, const ShowPlan& plan, const MovieSteering& 
   place->SetCharacterId(spriteId);
   place->Depth = PauseMarkDepth;
   place->GetMatrix().SetTranslate((o.StageWidth - side - margin) * 20, margin * 20);
-  place->GetColorTransform().SetMultA(0);
+  TSWFColorTransform& unseen = place->GetColorTransform();
+  unseen.SetMultR(256);
+  unseen.SetMultG(256);
+  unseen.SetMultB(256);
+  unseen.SetMultA(0);
   place->SetName(kMark);
   movie.Add(std::move(place));
 
