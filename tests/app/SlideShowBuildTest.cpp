@@ -54,9 +54,11 @@ ImageRow Row(const std::string& path, const std::string& delay) {
   return row;
 }
 
+// The slides' own timeline, without the keys' script and pause mark.
 SlideShowSettings To(const std::string& file) {
   SlideShowSettings s;
   s.ResultFile = file;
+  s.Keys = false;
   return s;
 }
 
