@@ -42,8 +42,8 @@ constexpr int SteeringCharacters = 2;
 // slide of a movie that does not loop, in its last frame.
 int32_t SlideStopFrame(const ShowPlan& plan, std::size_t slide, bool manual);
 
-// The frame-1 script: the slides' first frames, the listeners and the
-// functions they call. markName is the instance name of the pause mark.
+// The frame-1 script: the slides' first frames (and, when slides stop,
+// their stop frames), the listeners and the functions they call.
 void WriteSteeringScript(TSWFActionList& list, const ShowPlan& plan, bool manual);
 
 // Adds the pause mark's definitions, its placement and the frame-1 script
