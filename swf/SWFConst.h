@@ -27,6 +27,7 @@ constexpr uint16_t DefineText2 = 33;
 constexpr uint16_t DefineBitsJPEG3 = 35;
 constexpr uint16_t DefineBitsLossless2 = 36;
 constexpr uint16_t DefineEditText = 37;
+constexpr uint16_t DefineSprite = 39;
 constexpr uint16_t FrameLabel = 43;
 constexpr uint16_t DefineFont2 = 48;
 constexpr uint16_t SoundStreamHead2 = 45;

@@ -16,6 +16,7 @@
 #include "app/build/Music.h"
 #include "app/build/ShowTexts.h"
 #include "app/build/SlideImages.h"
+#include "app/build/Steering.h"
 #include "app/build/TextWriter.h"
 #include "app/build/Video.h"
 #include "composer/FlashObjects.h"
@@ -28,11 +29,16 @@
 namespace {
 
 constexpr int64_t MaxFrameCount = MaxMovieFrames;
-// Character IDs are 16 bits and 0 is not used (one may go to the music):
-// two or three per picture (CharactersPerPicture); a picture shown again
+// Character IDs are 16 bits and 0 is not used; one may go to the music, two
+// to the pause mark (ReservedCharacters).
+std::size_t ReservedCharacters(const SlideShowSettings& settings) {
+  return 1 + (settings.Keys ? SteeringCharacters : 0);
+}
+// Two or three IDs a picture (CharactersPerPicture); a picture shown again
 // takes none.
-std::size_t MaxPictures(const ShowPlan& plan) {
-  return CharactersPerPicture(plan) == 2 ? 32767 : 21844;
+std::size_t MaxPictures(const ShowPlan& plan, const SlideShowSettings& settings) {
+  return (65535 - ReservedCharacters(settings)) /
+         static_cast<std::size_t>(CharactersPerPicture(plan));
 }
 // The SWF header's file length is 32 bits.
 constexpr uint64_t MaxFileLength = 0xFFFFFFFFull;
@@ -119,6 +125,17 @@ std::size_t RepeatedPictures(const ShowPlan& plan) {
   return repeated;
 }
 
+// The keys and the manual show of settings; a show that waits for the
+// viewer needs the keys.
+MovieSteering SteeringOf(const SlideShowSettings& settings) {
+  if (settings.Manual && !settings.Keys)
+    throw EFlashError("A manual show waits for the viewer's keys: it cannot be made without them");
+  MovieSteering steering;
+  steering.Keys = settings.Keys;
+  steering.Manual = settings.Manual;
+  return steering;
+}
+
 uint64_t FileSize(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
@@ -149,11 +166,14 @@ void WriteSwf(const ShowPlan& plan, const SlideShowSettings& settings, ProgressR
   movie.BeginBody(be);
   {
     SlideImagePool pool(plan, &movie, settings.Quality, settings.Jobs, hooks.Cancel);
-    // The texts' font and characters come before the pictures' IDs.
+    // The pause mark's, the texts' font and characters come before the
+    // pictures' IDs.
+    AddSteering(movie, plan, SteeringOf(settings));
     std::unique_ptr<SlideTextWriter> texts;
     if (plan.HasText()) texts = std::make_unique<SlideTextWriter>(plan, movie);
     ShowSwfWriter writer(plan, movie, [&pool](std::size_t i) { return pool.Take(i); });
     writer.SetTexts(texts.get());
+    writer.SetManual(settings.Manual);
     const std::size_t n = plan.Slides.size();
     if (n == 0) writer.AddEmptyShow();
     for (std::size_t i = 0; i < n; ++i) {
@@ -292,12 +312,12 @@ ShowPlan PlanSlideShow(const std::vector<ImageRow>& rows, const SlideShowSetting
   ShowPlan plan = MakeShowPlan(options, images, frames);
   AddShowTexts(plan, words, settings, hooks);
   const std::size_t pictures = plan.PictureCount();
-  if (!video && pictures > MaxPictures(plan))
+  if (!video && pictures > MaxPictures(plan, settings))
     throw EFlashError("The slide show has too many different images: " + std::to_string(pictures) +
-                      "; a movie holds at most " + std::to_string(MaxPictures(plan)) +
+                      "; a movie holds at most " + std::to_string(MaxPictures(plan, settings)) +
                       (CharactersPerPicture(plan) == 2 ? "" : " with fades") +
                       " (an image shown again counts once)");
-  if (!video) CheckTextCharacters(plan);
+  if (!video) CheckTextCharacters(plan, static_cast<int64_t>(ReservedCharacters(settings)));
   return plan;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/build/Steering.h"
 #include "app/build/TextWriter.h"
 #include "composer/FlashObjects.h"
 
@@ -175,22 +176,28 @@ void ShowSwfWriter::AddSlide(std::size_t i) {
   if (texts_) PlaceTexts(run, i, next, fadeFrom);
 
   // Points where the run is split: the next slide's definitions go before
-  // its first frame, the stop script into the last frame of the movie.
-  const bool stopHere = !plan_.Options.Loop && i + 1 == n;
+  // its first frame, the stop script into the frame the slide stops in.
+  const bool defineNext = fadeFrom < length && Undefined(next);
+  const int32_t stopFrame = SlideStopFrame(plan_, i, manual_);
+  const bool stops = stopFrame >= spanStart && stopFrame < spanEnd;
+  const auto stopAt = static_cast<uint16_t>(stops ? stopFrame - spanStart : 0);
   uint16_t at = 0;
-  if (fadeFrom < length && Undefined(next)) {
-    run.AddFrames(movie_, 0, fadeFrom);
-    DefineSlide(next);
-    at = fadeFrom;
-  }
-  if (stopHere && length > 0) {
-    const uint16_t last = static_cast<uint16_t>(length - 1);
-    if (last > at) run.AddFrames(movie_, at, static_cast<uint16_t>(last - at));
+  auto runTo = [&](uint16_t frame) {
+    if (frame > at) run.AddFrames(movie_, at, static_cast<uint16_t>(frame - at));
+    at = std::max(at, frame);
+  };
+  auto stopScript = [&] {
+    runTo(stopAt);
     auto script = std::make_unique<TFlashActionScript>(&movie_);
     script->Actions().Add(std::make_unique<TSWFActionStop>());
     movie_.PendingObject = std::move(script);
-    at = last;
+  };
+  if (stops && (!defineNext || stopAt < fadeFrom)) stopScript();
+  if (defineNext) {
+    runTo(fadeFrom);
+    DefineSlide(next);
   }
+  if (stops && defineNext && stopAt >= fadeFrom) stopScript();
   run.AddFrames(movie_, at, static_cast<uint16_t>(length - at));
 }
 

@@ -52,6 +52,9 @@ class ShowSwfWriter {
   // The writer of the slides' texts (captions, titles), when the plan has
   // any: it must be made before this writer, so that its IDs come first.
   void SetTexts(SlideTextWriter* texts) { texts_ = texts; }
+  // A manual show: every slide stops in its stop frame (SlideStopFrame)
+  // until the viewer moves on. Call before the first AddSlide.
+  void SetManual(bool manual) { manual_ = manual; }
 
  private:
   void Define(std::size_t slide);
@@ -79,4 +82,5 @@ class ShowSwfWriter {
   uint16_t firstId_;
   int perPicture_;
   SlideTextWriter* texts_ = nullptr;
+  bool manual_ = false;
 };

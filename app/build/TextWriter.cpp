@@ -29,12 +29,12 @@ int TextCharacters(const ShowPlan& plan) {
   return count + static_cast<int>(bands.size());
 }
 
-void CheckTextCharacters(const ShowPlan& plan) {
+void CheckTextCharacters(const ShowPlan& plan, int64_t reserved) {
   const int64_t texts = TextCharacters(plan);
   if (texts == 0) return;
-  // IDs run from 1; one may go to the music.
+  // IDs run from 1; the reserved ones go to the music and the pause mark.
   const int64_t needed =
-      int64_t(CharactersPerPicture(plan)) * int64_t(plan.PictureCount()) + texts + 1;
+      int64_t(CharactersPerPicture(plan)) * int64_t(plan.PictureCount()) + texts + reserved;
   if (needed > 65535)
     throw EFlashError("The slide show has too many images and texts for one movie: they need " +
                       std::to_string(needed) + " character IDs of the 65,535 a movie has (" +

@@ -29,7 +29,7 @@ class TFlashText;
 int TextCharacters(const ShowPlan& plan);
 // EFlashError when the pictures and texts of a plan need more character IDs
 // than a movie has.
-void CheckTextCharacters(const ShowPlan& plan);
+void CheckTextCharacters(const ShowPlan& plan, int64_t reserved);
 
 class SlideTextWriter {
  public:

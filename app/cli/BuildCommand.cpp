@@ -234,6 +234,8 @@ void PrintBuildHelp() {
       "      --motion         slow zoom of every slide\n"
       "      --no-loop        stop on the last slide instead of starting again\n"
       "      --fps N          frames per second, 1..120 (default 20)\n"
+      "      --manual         every slide waits for the viewer's key or click\n"
+      "      --no-keys        a movie that only plays: no keys, clicks or pause\n"
       "      --skip-unreadable  leave out images that cannot be read, with a warning\n"
       "      --title TEXT     a title slide first: the text large and centred on the\n"
       "                       stage's colour, held like an image (-d before it)\n"

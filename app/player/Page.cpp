@@ -22,6 +22,7 @@
 #include "platform/FileHandle.h"
 #include "platform/FileNames.h"
 #include "platform/Streams.h"
+#include "swf/SWFConst.h"
 
 namespace {
 
@@ -228,6 +229,13 @@ const char* const ServedNote = "Starting the player&hellip;";
 
 // A string for a script inside the page: JSON-quoted, with "<" escaped so
 // that it can never close the script element.
+// "#rrggbb" of 0xRRGGBB.
+std::string ColourCss(uint32_t rgb) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%06x", rgb & 0xFFFFFFu);
+  return buf;
+}
+
 std::string ScriptString(const std::string& text) {
   std::string out = "\"";
   for (const char ch : text) {
@@ -266,9 +274,55 @@ SwfStage ReadSwfStage(const std::vector<uint8_t>& head, const std::string& swfFi
   return StageOf(ReadSWFHeader(head, swfFile), swfFile);
 }
 
+namespace {
+
+// The colour of the movie's SetBackgroundColor among its first tags (before
+// its first frame ends, and within the first 64 KiB after the header).
+bool ReadBackground(TSWFMovieReader& movie, uint32_t& colour) {
+  constexpr uint64_t kSearched = 64 * 1024;
+  const int64_t start = movie.Position();
+  uint8_t head[6];
+  while (static_cast<uint64_t>(movie.Position() - start) < kSearched) {
+    if (movie.Read(head, 2) != 2) return false;
+    const uint16_t word = static_cast<uint16_t>(head[0] | head[1] << 8);
+    const auto code = static_cast<uint16_t>(word >> 6);
+    uint64_t length = word & 0x3F;
+    if (length == 0x3F) {
+      if (movie.Read(head + 2, 4) != 4) return false;
+      length = head[2] | head[3] << 8 | head[4] << 16 | uint64_t{head[5]} << 24;
+    }
+    if (code == tag::End || code == tag::ShowFrame) return false;
+    if (code == tag::SetBackgroundColor) {
+      uint8_t rgb[3];
+      if (length < 3 || movie.Read(rgb, 3) != 3) return false;
+      colour = uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2];
+      return true;
+    }
+    // Skipped in pieces, never past what was searched.
+    if (length > kSearched) return false;
+    uint8_t skip[4096];
+    while (length > 0) {
+      const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(length, sizeof skip));
+      if (movie.Read(skip, n) != n) return false;
+      length -= n;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 SwfStage ReadSwfStage(const std::string& swfFile) {
   TFileStream in(swfFile, TFileMode::OpenRead);
-  return StageOf(TSWFMovieReader(in, swfFile).Header(), swfFile);
+  TSWFMovieReader movie(in, swfFile);
+  SwfStage stage = StageOf(movie.Header(), swfFile);
+  try {
+    stage.HasBackground = ReadBackground(movie, stage.Background);
+  } catch (const EFlashError&) {
+    // A damaged body leaves the page black; the player says what is wrong.
+    stage.HasBackground = false;
+  }
+  return stage;
 }
 
 std::string FindWebPlayerNear(const std::string& programFile) {
@@ -401,6 +455,7 @@ std::string ShowPageHtml(const ShowPage& page, const std::string& pageTemplate) 
       {"PLAYER_URL", HtmlText(page.PlayerUrl)},
       {"PLAYER_URL_STRING", ScriptString(page.PlayerUrl)},
       {"MOVIE_URL_STRING", ScriptString(page.MovieUrl)},
+      {"BACKGROUND", ColourCss(page.Background)},
   };
   // One pass: what is put in is never looked at again. A field is "{{NAME}}"
   // of capitals and '_'; other braces are the page's own text.
@@ -441,6 +496,7 @@ std::string WriteShowPage(const std::string& swfFile, const std::string& playerU
   page.MovieUrl = UrlPathSegment(page.Title);
   page.Width = stage.Width;
   page.Height = stage.Height;
+  page.Background = stage.Background;
   page.Published = true;
   if (playerUrl.empty()) {
     CopyWebPlayer(FindWebPlayer(), FolderOf(swfFile) + "/ruffle");

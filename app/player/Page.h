@@ -16,6 +16,10 @@ struct SwfStage {
   int Height = 0;        // stage size in pixels, rounded
   double FrameRate = 0;  // frames per second
   uint16_t FrameCount = 0;
+  // The movie's background colour (its SetBackgroundColor tag, 0xRRGGBB)
+  // when one of its first tags gives it; ReadSwfStage from a file only.
+  bool HasBackground = false;
+  uint32_t Background = 0x000000;
 
   // The running time the header gives: frames over frame rate (0 when the
   // rate is 0).
@@ -63,6 +67,9 @@ struct ShowPage {
   std::string PlayerUrl;  // address of ruffle.js
   int Width = 0;          // stage size: the player keeps this aspect
   int Height = 0;
+  // The page's colour around the movie (0xRRGGBB): the movie's own
+  // background, so the bars beside it are of a piece with the stage.
+  uint32_t Background = 0x000000;
   // True for a page to publish: its note asks for a web server until the
   // player has started. False for the page `slideshow play` serves.
   bool Published = true;

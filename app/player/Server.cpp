@@ -95,6 +95,7 @@ struct PlayerServer::Impl {
       const SwfStage stage = ReadSwfStage(Movie);
       page.Width = stage.Width;
       page.Height = stage.Height;
+      page.Background = stage.Background;
     } catch (const EFlashError&) {
       // The movie is being rewritten or gone: the size it had at the start.
     }
@@ -384,6 +385,7 @@ PlayerServer::PlayerServer(const std::string& swfPath, int port, const std::stri
   page.PlayerUrl = "ruffle/ruffle.js";
   page.Width = stage.Width;
   page.Height = stage.Height;
+  page.Background = stage.Background;
   page.Published = false;
   ShowPageHtml(page, impl_->PageText);  // a template with unknown fields fails here
 

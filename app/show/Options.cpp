@@ -102,6 +102,8 @@ const std::vector<ShowOptionInfo>& ShowOptionTable() {
       {"captions", ShowOptionKind::Value, "name|date|description"},
       {"caption-position", ShowOptionKind::Value, "top|bottom"},
       {"font", ShowOptionKind::Value, "FAMILY|FILE"},
+      {"manual", ShowOptionKind::Switch, ""},
+      {"no-keys", ShowOptionKind::Switch, ""},
   };
   return table;
 }
@@ -274,6 +276,10 @@ void ApplyShowOption(SlideShowSettings& s, const std::string& name, const std::s
     s.FadeSeconds = ParseSeconds(value, MaxFadeSeconds, where, "fade");
   } else if (name == "motion") {
     s.Motion = true;
+  } else if (name == "manual") {
+    s.Manual = true;
+  } else if (name == "no-keys") {
+    s.Keys = false;
   } else if (name == "fps") {
     s.FramesPerSecond =
         ParseWhole(value, MinFramesPerSecond, MaxFramesPerSecond, where, "frame rate");
@@ -318,5 +324,7 @@ std::vector<std::string> ShowOptionLines(const SlideShowSettings& s, const std::
     lines.push_back(std::string("#captions ") + CaptionSourceName(s.Captions));
   if (s.CaptionsAtTop) lines.push_back("#caption-position top");
   if (!s.Font.empty()) lines.push_back("#font " + s.Font);
+  if (s.Manual) lines.push_back("#manual");
+  if (!s.Keys) lines.push_back("#no-keys");
   return lines;
 }

@@ -32,6 +32,8 @@ struct SlideShowSettings {
   bool SkipUnreadable = false;
   double FadeSeconds = 0;  // cross-fade between slides; 0 for hard cuts
   bool Motion = false;     // slow zoom of every slide
+  bool Keys = true;        // the movie answers the viewer's keys and clicks
+  bool Manual = false;     // every slide waits for the viewer to move on
   int Jobs = 0;            // threads preparing images; 0 for one per core
 
   // Captions: where a slide without its own caption takes one from (none,

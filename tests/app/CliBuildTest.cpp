@@ -23,7 +23,7 @@ class CliBuild : public ::testing::Test {
 };
 
 TEST_F(CliBuild, DefaultNameLandsInTheCurrentFolderWithOneLineSaid) {
-  RunResult r = RunSlideshow(dir.Path(), {"build", "a.bmp"});
+  RunResult r = RunSlideshow(dir.Path(), {"build", "--no-keys", "a.bmp"});
   EXPECT_EQ(r.Status, 0) << r.Err;
   EXPECT_EQ(r.Err, "");  // no progress bar when stderr is not a terminal
   // 121 frames at 20 a second; the file is 10,4xx bytes.
@@ -35,8 +35,8 @@ TEST_F(CliBuild, DefaultNameLandsInTheCurrentFolderWithOneLineSaid) {
 }
 
 TEST_F(CliBuild, DelayOptionAppliesToTheInputsThatFollow) {
-  RunResult r =
-      RunSlideshow(dir.Path(), {"build", "-o", "show.swf", "-d", "2", "a.bmp", "-d", "3", "b.bmp"});
+  RunResult r = RunSlideshow(
+      dir.Path(), {"build", "--no-keys", "-o", "show.swf", "-d", "2", "a.bmp", "-d", "3", "b.bmp"});
   EXPECT_EQ(r.Status, 0) << r.Err;
   EXPECT_EQ(FrameCountHex(ReadFileBytes(dir / "show.swf")), "65 00");  // 101 frames
 

@@ -125,6 +125,7 @@ class PlanAgreement : public ::testing::Test {
     settings_.Motion = true;
     settings_.Background = 0x102030;
     settings_.ResultFile = folder_.Path() + "/show.swf";
+    settings_.Keys = false;  // the slides' display list alone
     plan_ = PlanSlideShow(rows_, settings_);
   }
 

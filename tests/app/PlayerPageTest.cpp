@@ -157,10 +157,10 @@ TEST(ShowPage, HtmlFitsThePlayerAndConfiguresIt) {
   EXPECT_TRUE(Has(html, "<meta charset=\"utf-8\">"));
   EXPECT_TRUE(Has(html, "width: min(100vw, calc(100vh * 640 / 360))"));
   EXPECT_TRUE(Has(html, "height: min(100vh, calc(100vw * 360 / 640))"));
-  EXPECT_TRUE(Has(html, "background: #000"));
+  EXPECT_TRUE(Has(html, "background: #000000"));
   for (const char* setting :
        {"autoplay: \"on\"", "unmuteOverlay: \"hidden\"", "letterbox: \"on\"",
-        "contextMenu: \"off\"", "backgroundColor: \"#000000\"", "allowScriptAccess: false"})
+        "contextMenu: \"off\"", "backgroundColor: null", "allowScriptAccess: false"})
     EXPECT_TRUE(Has(html, setting)) << setting;
   EXPECT_TRUE(Has(html, "<script src=\"ruffle/ruffle.js\"></script>"));
   EXPECT_TRUE(Has(html, ".load(\"%3C%2Fscript%3E.swf\")"));

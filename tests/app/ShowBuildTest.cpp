@@ -76,9 +76,11 @@ std::vector<ImageRow> Examples() {
 
 class ShowBuild : public ::testing::Test {
  protected:
+  // The slides' own timeline, without the keys' script and pause mark.
   SlideShowSettings To(const std::string& name) {
     SlideShowSettings s;
     s.ResultFile = dir / name;
+    s.Keys = false;
     return s;
   }
   ScratchFolder dir;

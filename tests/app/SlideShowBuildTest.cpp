@@ -54,9 +54,11 @@ ImageRow Row(const std::string& path, const std::string& delay) {
   return row;
 }
 
+// The slides' own timeline, without the keys' script and pause mark.
 SlideShowSettings To(const std::string& file) {
   SlideShowSettings s;
   s.ResultFile = file;
+  s.Keys = false;
   return s;
 }
 
@@ -303,12 +305,19 @@ TEST_F(FailedBuild, TooManyFramesForTheSixteenBitCount) {
 TEST_F(FailedBuild, MoreImagesThanSixteenBitCharacterIDsHold) {
   // Delays of 0 keep the frames few; the two IDs a picture takes would
   // wrap. The file measured at another size each time is another picture
-  // each time; measured alike, it is one picture shown 32768 times.
+  // each time; measured alike, it is one picture shown 32768 times. The
+  // pause mark of a movie with keys takes two IDs of its own.
   const std::vector<ImageRow> rows(32768, Row(dir / "good.bmp", "0"));
   int32_t width = 0;
   auto growing = [&width](const std::string&) { return std::make_pair(++width, int32_t{30}); };
-  EXPECT_EQ(ErrorOf(rows, {}, growing),
+  SlideShowSettings noKeys;
+  noKeys.Keys = false;
+  EXPECT_EQ(ErrorOf(rows, noKeys, growing),
             "The slide show has too many different images: 32768; a movie holds at most 32767 "
+            "(an image shown again counts once)");
+  width = 0;
+  EXPECT_EQ(ErrorOf(std::vector<ImageRow>(32767, Row(dir / "good.bmp", "0")), {}, growing),
+            "The slide show has too many different images: 32767; a movie holds at most 32766 "
             "(an image shown again counts once)");
   SlideShowSettings s;
   s.ResultFile = dir / "many.swf";

@@ -27,6 +27,16 @@ struct ColourSample {
   std::string SaveScreenshot;  // a PNG of the whole page, taken then
 };
 
+// A sample with what the viewer does at AtMs, before the colour is read: a
+// key pressed (Playwright's key names: "ArrowRight", "Space", "k"), the
+// mouse at X, Y ("click", "dblclick", "move"); and Fullscreen, "true" or
+// "false": whether the page's player must be in full screen.
+struct ViewerSample : ColourSample {
+  std::string Key;
+  std::string Mouse;
+  std::string Fullscreen;
+};
+
 struct SampledColour {
   int AtMs = 0;
   int TakenMs = 0;  // movie time the colour was read at
@@ -43,29 +53,41 @@ struct SamplingReport {
   std::string Errors;  // what it wrote to stderr
 };
 
-inline std::string SamplesJson(const std::vector<ColourSample>& samples) {
+inline std::string SamplesJson(const std::vector<ViewerSample>& samples) {
   std::string json = "[";
   for (std::size_t i = 0; i < samples.size(); ++i) {
-    const ColourSample& s = samples[i];
+    const ViewerSample& s = samples[i];
     char buf[256];
     std::snprintf(buf, sizeof buf, "%s{\"at\":%d,\"x\":%.4f,\"y\":%.4f", i ? "," : "", s.AtMs, s.X,
                   s.Y);
     json += buf;
+    if (s.UntilMs > 0) json += ",\"until\":" + std::to_string(s.UntilMs);
     if (!s.Expect.empty())
-      json += ",\"until\":" + std::to_string(s.UntilMs) + ",\"expect\":\"" + s.Expect +
-              "\",\"tolerance\":" + std::to_string(s.Tolerance);
+      json += ",\"expect\":\"" + s.Expect + "\",\"tolerance\":" + std::to_string(s.Tolerance);
     if (!s.SaveScreenshot.empty()) json += ",\"save\":\"" + s.SaveScreenshot + "\"";
+    if (!s.Key.empty()) json += ",\"key\":\"" + s.Key + "\"";
+    if (!s.Mouse.empty()) json += ",\"mouse\":\"" + s.Mouse + "\"";
+    if (!s.Fullscreen.empty()) json += ",\"fullscreen\":" + s.Fullscreen;
     json += "}";
   }
   return json + "]";
 }
 
+inline std::vector<ViewerSample> ViewerSamples(const std::vector<ColourSample>& samples) {
+  std::vector<ViewerSample> out(samples.size());
+  for (std::size_t i = 0; i < samples.size(); ++i) static_cast<ColourSample&>(out[i]) = samples[i];
+  return out;
+}
+
+inline std::string SamplesJson(const std::vector<ColourSample>& samples) {
+  return SamplesJson(ViewerSamples(samples));
+}
+
 // Runs the sampling script (a browser of its own, closed at the end).
 // scratch is a folder for the script's output files.
-inline SamplingReport SampleColours(const std::string& url,
-                                    const std::vector<ColourSample>& samples,
-                                    const std::string& scratch,
-                                    const std::string& extraOptions = {}) {
+inline SamplingReport SampleViewer(const std::string& url, const std::vector<ViewerSample>& samples,
+                                   const std::string& scratch,
+                                   const std::string& extraOptions = {}) {
   const std::string out = scratch + "/.sample-out", err = scratch + "/.sample-err";
   const std::string cmd = Quote(std::string(SOURCE_DIR) + "/tests/browser/sample-colours") + " " +
                           Quote(url) + " " + Quote(SamplesJson(samples)) + " " + extraOptions +
@@ -83,7 +105,8 @@ inline SamplingReport SampleColours(const std::string& url,
   // One object per sample, in the order given.
   const std::regex sample(
       "\\{\"at\":(\\d+),\"t\":(-?\\d+),\"x\":[^,]*,\"y\":[^,]*,\"colour\":\"(#[0-9a-f]{6})\","
-      "\"rgb\":\\[(\\d+),(\\d+),(\\d+)\\],\"tries\":\\d+(,\"match\":(true|false))?\\}");
+      "\"rgb\":\\[(\\d+),(\\d+),(\\d+)\\],\"tries\":\\d+(,\"match\":(true|false))?"
+      "(,\"fullscreen\":(true|false))?\\}");
   for (auto it = std::sregex_iterator(report.Json.begin(), report.Json.end(), sample);
        it != std::sregex_iterator(); ++it) {
     const std::smatch& s = *it;
@@ -98,4 +121,11 @@ inline SamplingReport SampleColours(const std::string& url,
     report.Samples.push_back(c);
   }
   return report;
+}
+
+inline SamplingReport SampleColours(const std::string& url,
+                                    const std::vector<ColourSample>& samples,
+                                    const std::string& scratch,
+                                    const std::string& extraOptions = {}) {
+  return SampleViewer(url, ViewerSamples(samples), scratch, extraOptions);
 }

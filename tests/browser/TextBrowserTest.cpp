@@ -70,9 +70,11 @@ TEST(TextInBrowser, GlyphsShowInTheTextColourInsideTheirBox) {
   const double oMiddleY = (o[1] + o[3]) / 2;
   const std::vector<ColourSample> samples = {
       SampleAt({(block[0] + block[2]) / 2, (block[1] + block[3]) / 2}, "#ffcc00"),
-      SampleAt({(o[0] + o[2]) / 2, oMiddleY}, "#000000"),  // the hole of the O
+      // The movie sets no background colour: the player's stage is white,
+      // as Flash Player's was.
+      SampleAt({(o[0] + o[2]) / 2, oMiddleY}, "#ffffff"),  // the hole of the O
       SampleAt({o[0] + 2.5, oMiddleY}, "#ffcc00"),         // its left stroke
-      SampleAt({5, 50}, "#000000"),                        // outside the box
+      SampleAt({5, 50}, "#ffffff"),                        // outside the box
   };
 
   BackgroundProgram play({std::string(BINARY_DIR) + "/slideshow", "play", "--no-browser", file},

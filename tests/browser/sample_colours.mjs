@@ -12,6 +12,11 @@
 //       from "at" until the colour is within N (per channel, default 40) of
 //       "expect" or "until" has passed
 //   "save": "FILE.png"  also save a screenshot of the whole page then.
+//   "key": NAME  press a key (Playwright's names: "ArrowRight", "Space",
+//       "k", ...) at "at", before reading
+//   "mouse": "click" | "dblclick" | "move"  the mouse at x, y at "at"
+//   "fullscreen": true | false  expect the page's player element to be (or
+//       not to be) in full screen; read with the colour, like "expect"
 // Times count from the moment the page's player started the movie
 // (html[data-player="playing"], window.slideShowStart); on other pages, from
 // the end of loading. x and y are fractions of the page's width and height.
@@ -178,6 +183,18 @@ export async function sampleColours(url, samples, options = {}) {
       const until = s.until ?? s.at;
       let wait = s.at - (await movieTime());
       if (wait > 0) await page.waitForTimeout(wait);
+      if (s.key) await page.keyboard.press(s.key);
+      if (s.mouse) {
+        const mx = s.x * viewport.width, my = s.y * viewport.height;
+        if (s.mouse === "click") await page.mouse.click(mx, my);
+        else if (s.mouse === "dblclick") await page.mouse.dblclick(mx, my);
+        else await page.mouse.move(mx, my);
+      }
+      const fullscreen = () =>
+        page.evaluate(() => {
+          const e = document.fullscreenElement;
+          return !!e && (e.id === "player" || !!e.querySelector("#player"));
+        });
       let tries = 0;
       let result;
       while (true) {
@@ -186,7 +203,12 @@ export async function sampleColours(url, samples, options = {}) {
         tries++;
         result = { at: s.at, t: Math.round(t), x: s.x, y: s.y, colour: hex(rgb), rgb, tries };
         if (expect) result.match = rgb.every((v, k) => Math.abs(v - expect[k]) <= tolerance);
-        if (!expect || result.match || t >= until) break;
+        if (s.fullscreen !== undefined) {
+          const seen = await fullscreen();
+          result.match = (result.match ?? true) && seen === s.fullscreen;
+          result.fullscreen = seen;
+        }
+        if (result.match === undefined || result.match || t >= until) break;
         await page.waitForTimeout(Math.min(100, Math.max(0, until - t)));
       }
       if (s.save) await page.screenshot({ path: s.save });
