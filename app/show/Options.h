@@ -30,6 +30,9 @@ struct SlideShowSettings {
   double FadeSeconds = 0;  // cross-fade between slides; 0 for hard cuts
   bool Motion = false;     // slow zoom of every slide
   int Jobs = 0;            // threads preparing images; 0 for one per core
+  // A video holds every frame of the show (stills repeated at the frame
+  // rate) instead of holding a still picture for its time.
+  bool ConstantRate = false;
 };
 
 // An option that is not understood, or a value out of range, in a list file
