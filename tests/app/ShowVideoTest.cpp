@@ -69,15 +69,6 @@ std::string FrameAt(const std::string& file, double seconds) {
                 " -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
 }
 
-// The picture a player shows in frame n (0-based) of fps, whether the video
-// has a picture for every frame or holds stills: the video is resampled to
-// that rate, each frame showing the last picture that started by then.
-std::string Frame(const std::string& file, int n, int fps) {
-  return Output("ffmpeg -v error -i " + Quote(file) + " -vf fps=" + std::to_string(fps) +
-                ",select=eq(n\\," + std::to_string(n) +
-                ") -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
-}
-
 // The times (seconds) and key flags of a video's pictures, in order.
 std::vector<std::pair<double, bool>> PictureTimes(const std::string& file) {
   const std::string text = Output(
@@ -96,6 +87,16 @@ std::vector<std::pair<double, bool>> PictureTimes(const std::string& file) {
     at = end + 1;
   }
   return times;
+}
+
+// The picture a player shows in frame n (0-based) of fps, whether the video
+// has a picture for every frame or holds stills: the last picture that
+// started by the middle of that frame.
+std::string Frame(const std::string& file, int n, int fps) {
+  double at = 0;
+  for (const auto& [time, key] : PictureTimes(file))
+    if (time <= (n + 0.5) / fps) at = time;
+  return FrameAt(file, std::max(0.0, at - 0.001));
 }
 
 // The mean absolute difference (0..255) between a picture and the one
@@ -294,8 +295,14 @@ TEST_P(VideoStreams, CodecsSizeRateLengthAndSound) {
   } else {
     // Each still once a second, and key frames where the slides start: the
     // red one held from 0, the blue one from 1 and sent again at 2.
+    // (A WebM with sound starts its pictures a few milliseconds late.)
     const std::vector<std::pair<double, bool>> expected = {{0, true}, {1, true}, {2, false}};
-    EXPECT_EQ(PictureTimes(s.ResultFile), expected);
+    const std::vector<std::pair<double, bool>> times = PictureTimes(s.ResultFile);
+    ASSERT_EQ(times.size(), expected.size());
+    for (std::size_t k = 0; k < times.size(); ++k) {
+      EXPECT_NEAR(times[k].first, expected[k].first, 0.01) << k;
+      EXPECT_EQ(times[k].second, expected[k].second) << k;
+    }
   }
   const double seconds = std::atof(Probe(s.ResultFile, "", "format=duration")["duration"].c_str());
   EXPECT_NEAR(seconds, 3.0, 1.0 / c.Fps);
