@@ -20,7 +20,8 @@ mkdir "$work/photos"
 declare -A wall cpu
 run() {  # name command...
   local t
-  t=$( { /usr/bin/time -f '%e %U %S' "${@:2}" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
+  /usr/bin/time -o "$work/time" -f '%e %U %S' "${@:2}" >/dev/null 2>&1
+  t=$(tail -1 "$work/time")
   wall[$1]+="$(echo "$t" | cut -d' ' -f1) "
   cpu[$1]+="$(echo "$t" | awk '{print $2 + $3}') "
 }
