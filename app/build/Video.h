@@ -32,6 +32,17 @@ struct VideoStep {
 };
 std::vector<VideoStep> PlanVideoSteps(const ShowPlan& plan);
 
+// A video without a constant rate (SlideShowSettings::ConstantRate off)
+// holds a still picture for its time instead of repeating it at every frame:
+// the encoding costs what the pictures cost, not what the show lasts. It is
+// still sent again every this many seconds, where it costs a few bytes: a
+// player stepping, scrubbing or seeking without decoding (and a video
+// editor's timeline) then finds a picture within a second of any time, and
+// the encoder's look-ahead sees the still's importance. Key frames come at
+// every slide's start (seeking to it needs nothing before) and at least
+// every kKeySeconds.
+constexpr int kVideoHoldSeconds = 1;
+
 // The music fades out over the last seconds of the video (at most half of
 // it).
 constexpr double kVideoMusicFadeSeconds = 2;

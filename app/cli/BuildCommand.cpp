@@ -232,6 +232,8 @@ void PrintBuildHelp() {
       "      --quality N      JPEG quality of scaled-down images, 1..100 (default 90)\n"
       "      --fade SECONDS   cross-fade from each slide to the next\n"
       "      --motion         slow zoom of every slide\n"
+      "      --constant-rate  a video repeats still pictures at the frame rate\n"
+      "                       (for editors that need it) instead of holding them\n"
       "      --no-loop        stop on the last slide instead of starting again\n"
       "      --fps N          frames per second, 1..120 (default 20)\n"
       "      --manual         every slide waits for the viewer's key or click\n"

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -91,6 +92,10 @@ struct VideoEncoder::Impl {
   std::unique_ptr<AVFrame, FrameFree> Kept[2];  // for AddMix
   std::unique_ptr<AVPacket, PacketFree> Packet;
   int64_t Frames = 0;
+  // The frames each picture sent and not yet out of the encoder is shown
+  // for, by its time; the time of the last key frame asked for.
+  std::map<int64_t, int64_t> Shown;
+  int64_t LastKey = INT64_MIN / 2;
   bool HavePicture = false;
   bool Finished = false;
   // Sound: sample frames sent, the whole length, the encoder's frame size.
@@ -119,7 +124,7 @@ struct VideoEncoder::Impl {
   void OpenVideo();
   void OpenAudio();
   void Drain(AVCodecContext* codec, AVStream* stream);
-  void SendPicture();
+  void SendPicture(int64_t frames, bool key);
   void PumpAudio(int64_t until);
 };
 
@@ -140,8 +145,9 @@ void VideoEncoder::Impl::OpenVideo() {
   c->time_base = AVRational{1, Params.FramesPerSecond};
   c->framerate = AVRational{Params.FramesPerSecond, 1};
   c->sample_aspect_ratio = AVRational{1, 1};
-  // A key frame at least every ten seconds, so that players seek quickly.
-  c->gop_size = std::min(10 * Params.FramesPerSecond, 600);
+  // A key frame at least every kKeySeconds, so that players seek quickly
+  // (pictures held for longer than a frame: see SendPicture).
+  c->gop_size = std::min(kKeySeconds * Params.FramesPerSecond, 600);
   c->thread_count = 0;  // the encoder's own threads, one set per core
   // The pictures are converted with the BT.709 matrix to limited range, and
   // tagged so that players convert them back the same way.
@@ -168,8 +174,10 @@ void VideoEncoder::Impl::OpenVideo() {
         "cannot start the " + what + " encoder (" + encoderName + ")", mark);
   Check(avcodec_parameters_from_context(VideoStream->codecpar, c), "cannot set up the video", mark);
   VideoStream->time_base = c->time_base;
-  VideoStream->avg_frame_rate = c->framerate;
-  VideoStream->r_frame_rate = c->framerate;
+  if (Params.ConstantRate) {
+    VideoStream->avg_frame_rate = c->framerate;
+    VideoStream->r_frame_rate = c->framerate;
+  }
 }
 
 void VideoEncoder::Impl::OpenAudio() {
@@ -301,6 +309,14 @@ void VideoEncoder::Impl::Drain(AVCodecContext* codec, AVStream* stream) {
     int rc = avcodec_receive_packet(codec, Packet.get());
     if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
     Check(rc, "the encoder failed", mark);
+    if (codec == Video.get()) {
+      // Every picture lasts until the next one; the last until the end.
+      auto it = Shown.find(Packet->pts);
+      if (it != Shown.end()) {
+        Packet->duration = it->second;
+        Shown.erase(it);
+      }
+    }
     av_packet_rescale_ts(Packet.get(), codec->time_base, stream->time_base);
     Packet->stream_index = stream->index;
     rc = av_interleaved_write_frame(Format.get(), Packet.get());
@@ -352,8 +368,17 @@ void VideoEncoder::Impl::PumpAudio(int64_t until) {
   }
 }
 
-void VideoEncoder::Impl::SendPicture() {
-  Picture->pts = Frames++;
+void VideoEncoder::Impl::SendPicture(int64_t frames, bool key) {
+  if (frames < 1) Fail("a picture shown for " + std::to_string(frames) + " frames");
+  // Held pictures make few frames of many seconds: key frames then come by
+  // time, not by the encoder's count of frames.
+  if (!Params.ConstantRate && Frames - LastKey >= int64_t{kKeySeconds} * Params.FramesPerSecond)
+    key = true;
+  if (key) LastKey = Frames;
+  Picture->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+  Picture->pts = Frames;
+  Shown[Frames] = frames;
+  Frames += frames;
   // The sound up to the end of this picture goes in alongside it.
   PumpAudio(static_cast<int64_t>(
       std::llround(static_cast<double>(Frames) * kVideoAudioRate / Params.FramesPerSecond)));
@@ -362,11 +387,11 @@ void VideoEncoder::Impl::SendPicture() {
   Drain(Video.get(), VideoStream);
 }
 
-void VideoEncoder::AddPicture(const uint8_t* rgb, std::size_t stride) {
+void VideoEncoder::AddPicture(const uint8_t* rgb, std::size_t stride, int64_t frames, bool key) {
   Impl& m = *impl_;
   m.Convert(rgb, stride, m.Picture.get());
   m.HavePicture = true;
-  m.SendPicture();
+  m.SendPicture(frames, key);
 }
 
 void VideoEncoder::KeepPicture(int slot, const uint8_t* rgb, std::size_t stride) {
@@ -376,7 +401,7 @@ void VideoEncoder::KeepPicture(int slot, const uint8_t* rgb, std::size_t stride)
   m.Convert(rgb, stride, m.Kept[slot].get());
 }
 
-void VideoEncoder::AddMix(double t) {
+void VideoEncoder::AddMix(double t, int64_t frames) {
   Impl& m = *impl_;
   if (m.Finished) m.Fail("the video is already finished");
   if (!m.Kept[0] || !m.Kept[1]) m.Fail("no pictures to mix");
@@ -398,14 +423,14 @@ void VideoEncoder::AddMix(double t) {
     }
   }
   m.HavePicture = true;
-  m.SendPicture();
+  m.SendPicture(frames, false);
 }
 
-void VideoEncoder::RepeatPicture() {
+void VideoEncoder::RepeatPicture(int64_t frames) {
   Impl& m = *impl_;
   if (m.Finished) m.Fail("the video is already finished");
   if (!m.HavePicture) m.Fail("no picture to repeat");
-  m.SendPicture();
+  m.SendPicture(frames, false);
 }
 
 void VideoEncoder::Finish() {

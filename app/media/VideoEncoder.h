@@ -1,5 +1,6 @@
 // A video file written with FFmpeg's libraries: pictures given as RGB,
-// converted to 4:2:0 YUV and encoded at a constant frame rate, and an
+// converted to 4:2:0 YUV and encoded with their times (every frame of the
+// rate, or a picture held for several), and an
 // optional stereo sound stream encoded alongside. An MP4 holds H.264
 // (libx264) and AAC, a WebM holds VP9 (libvpx-vp9) and Opus (libopus).
 //
@@ -44,6 +45,9 @@ constexpr const char* kH264Preset = "faster";
 // gains nothing there): 6 takes about 30 % less time than 4 on fades, for
 // files of the same size.
 constexpr int kVp9CpuUsed = 6;
+// The longest time between key frames, in seconds: a player seeking
+// decodes at most that much of the video before the picture it wants.
+constexpr int kKeySeconds = 10;
 // VP9 tile columns (as a power of two) for a picture width: as many as
 // leave each tile at least 256 pixels wide, at most 6.
 int Vp9TileColumns(int32_t width);
@@ -55,9 +59,13 @@ struct VideoParams {
   int32_t Height = 0;
   int FramesPerSecond = 20;  // 1..1000
   int Quality = 90;          // 1..100
-  // The number of pictures the video will have; the sound stream is cut to
+  // The video's length in frames of the rate; the sound stream is cut to
   // the same length.
   int64_t Frames = 1;
+  // True when the pictures come at every frame of the rate (and are so
+  // marked): key frames then come by the number of frames. Otherwise a key
+  // frame comes at least every kKeySeconds of time.
+  bool ConstantRate = true;
   // The sound as interleaved stereo floats (nominally -1..1) at
   // kVideoAudioRate: fills up to the given number of sample frames and
   // returns how many it gave, 0 at the end. Empty: the video has no sound.
@@ -77,19 +85,22 @@ class VideoEncoder {
   VideoEncoder& operator=(const VideoEncoder&) = delete;
 
   // Encodes the next picture: Width x Height pixels of 8-bit red, green and
-  // blue, rows top-down, stride bytes apart.
-  void AddPicture(const uint8_t* rgb, std::size_t stride);
-  // Encodes the last picture again (a still: nothing is converted). The
-  // first picture must come through AddPicture.
-  void RepeatPicture();
+  // blue, rows top-down, stride bytes apart, shown for frames frames (at
+  // least 1: a still held for its time is one picture). key makes it a key
+  // frame, where players seeking land without decoding what comes before.
+  void AddPicture(const uint8_t* rgb, std::size_t stride, int64_t frames = 1, bool key = false);
+  // Encodes the last picture again, shown for frames frames (a still:
+  // nothing is converted). The first picture must come through AddPicture.
+  void RepeatPicture(int64_t frames = 1);
   // Converts a picture as AddPicture does and keeps it aside, in slot 0 or
   // 1, for AddMix; nothing is encoded.
   void KeepPicture(int slot, const uint8_t* rgb, std::size_t stride);
-  // Encodes a mix of the two kept pictures: 1 - t of the first and t of the
-  // second (t in 0..1). A cross-fade between two still pictures is such a
-  // mix in every frame, so it is mixed here instead of drawn and converted.
-  void AddMix(double t);
-  // Pictures encoded so far.
+  // Encodes a mix of the two kept pictures, shown for frames frames: 1 - t
+  // of the first and t of the second (t in 0..1). A cross-fade between two
+  // still pictures is such a mix in every frame, so it is mixed here instead
+  // of drawn and converted.
+  void AddMix(double t, int64_t frames = 1);
+  // Frames of the video's rate the pictures so far are shown for.
   int64_t Frames() const;
   // Encodes the sound to the video's length and whatever the encoders still
   // hold, writes the file's index and closes it.

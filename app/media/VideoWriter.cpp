@@ -212,6 +212,7 @@ void WriteShowVideo(const ShowPlan& plan, const SlideShowSettings& settings,
   params.FramesPerSecond = o.FramesPerSecond;
   params.Quality = settings.Quality;
   params.Frames = frames;
+  params.ConstantRate = settings.ConstantRate;
 
   // The music is opened before anything is written, so that a file that is
   // no sound fails the build at once.
@@ -241,19 +242,44 @@ void WriteShowVideo(const ShowPlan& plan, const SlideShowSettings& settings,
     FrameDrawer drawer(plan, std::move(drawn), threads, params.Width, params.Height);
     const std::size_t stride = static_cast<std::size_t>(params.Width) * 3;
     FramePercent report(percent, frames);
-    for (const VideoStep& step : steps) {
+    // Without a constant rate a still is one picture held for its time,
+    // sent again every kVideoHoldSeconds (see Video.h).
+    const int64_t hold = settings.ConstantRate
+                             ? 1
+                             : std::max<int64_t>(1, int64_t{kVideoHoldSeconds} * o.FramesPerSecond);
+    std::vector<bool> slideStart(static_cast<std::size_t>(frames), false);
+    if (!settings.ConstantRate)
+      for (const PlanSlide& slide : plan.Slides)
+        if (slide.Start >= 0 && slide.Start < frames)
+          slideStart[static_cast<std::size_t>(slide.Start)] = true;
+    // The frames a still after step i lasts when its picture is held; the
+    // step that repeats it is then done with step i.
+    const auto stillAfter = [&](std::size_t i) -> int64_t {
+      if (settings.ConstantRate || i + 1 >= steps.size()) return 0;
+      const VideoStep& next = steps[i + 1];
+      return next.What == VideoStep::Kind::Repeat ? next.Last - next.First + 1 : 0;
+    };
+    // The last picture again, until frame end (excluded), in pieces of at
+    // most hold frames.
+    const auto repeatUntil = [&](int64_t end) {
+      while (encoder.Frames() < end) {
+        CheckCancel(hooks);
+        encoder.RepeatPicture(std::min(hold, end - encoder.Frames()));
+        report.Done(encoder.Frames());
+      }
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      const VideoStep& step = steps[i];
       CheckCancel(hooks);
+      const int64_t still = stillAfter(i);
       switch (step.What) {
         case VideoStep::Kind::Draw:
-          encoder.AddPicture(drawer.Next(), stride);
-          report.Done(step.Last + 1);
+          encoder.AddPicture(drawer.Next(), stride, std::min(1 + still, hold),
+                             slideStart[static_cast<std::size_t>(step.First)]);
+          report.Done(encoder.Frames());
           break;
         case VideoStep::Kind::Repeat:
-          for (int64_t f = step.First; f <= step.Last; ++f) {
-            CheckCancel(hooks);
-            encoder.RepeatPicture();
-            report.Done(f + 1);
-          }
+          repeatUntil(step.Last + 1);
           break;
         case VideoStep::Kind::Mix: {
           encoder.KeepPicture(0, drawer.Next(), stride);
@@ -263,11 +289,16 @@ void WriteShowVideo(const ShowPlan& plan, const SlideShowSettings& settings,
           for (int64_t f = step.First; f <= step.Last; ++f) {
             CheckCancel(hooks);
             const double alpha = plan.LayersAt(static_cast<int32_t>(f)).back().Alpha;
-            encoder.AddMix(to == from ? 0 : (alpha - from) / (to - from));
-            report.Done(f + 1);
+            encoder.AddMix(to == from ? 0 : (alpha - from) / (to - from),
+                           f < step.Last ? 1 : std::min(1 + still, hold));
+            report.Done(encoder.Frames());
           }
           break;
         }
+      }
+      if (still > 0) {
+        repeatUntil(step.Last + 1 + still);
+        ++i;
       }
     }
     CheckCancel(hooks);

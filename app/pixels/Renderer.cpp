@@ -78,6 +78,9 @@ const ShowRenderer::Picture& ShowRenderer::PictureOf(int32_t slide) {
     picture.Pixels = ScalePixels(decoded, pw, ph);
   else
     picture.Pixels = std::move(decoded);
+  const std::vector<uint8_t>& px = picture.Pixels.Pixels;
+  picture.Opaque = true;
+  for (std::size_t i = 3; i < px.size() && picture.Opaque; i += 4) picture.Opaque = px[i] == 255;
   return pictures_.emplace(slide, std::move(picture)).first->second;
 }
 
@@ -125,6 +128,30 @@ void ShowRenderer::DrawBacking(const Picture& picture, const PlanMatrix& m, uint
   const double ic = det != 0 ? -m.C / det : 0, id = det != 0 ? m.A / det : 0;
   const double itx = -(ia * m.Tx + ic * m.Ty), ity = -(ib * m.Tx + id * m.Ty);
   const int32_t w = picture.Pixels.Width, h = picture.Pixels.Height;
+  if (ib == 0 && ic == 0) {
+    // Scaled and moved: what the picture covers is a rectangle. The mix
+    // below is the one of the general case with a = 256 * alpha, in 32 bits.
+    const uint32_t la = std::min<uint32_t>(alpha, 256);
+    std::vector<uint8_t> covered(static_cast<std::size_t>(width_));
+    for (int32_t x = 0; x < width_; ++x) {
+      const double px = ia * (x + 0.5) + itx;
+      covered[static_cast<std::size_t>(x)] = det != 0 && px >= 0 && px < w;
+    }
+    const uint32_t keep = 256 - la;
+    const uint32_t add[3] = {static_cast<uint32_t>(colour[0]) * la + 128,
+                             static_cast<uint32_t>(colour[1]) * la + 128,
+                             static_cast<uint32_t>(colour[2]) * la + 128};
+    for (int32_t y = 0; y < height_; ++y) {
+      uint8_t* out = frame_.data() + static_cast<std::size_t>(y) * width_ * 3;
+      const double py = id * (y + 0.5) + ity;
+      const bool rowCovered = det != 0 && py >= 0 && py < h;
+      for (int32_t x = 0; x < width_; ++x, out += 3) {
+        if (rowCovered && covered[static_cast<std::size_t>(x)]) continue;
+        for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>((out[c] * keep + add[c]) >> 8);
+      }
+    }
+    return;
+  }
   for (int32_t y = 0; y < height_; ++y) {
     uint8_t* out = frame_.data() + static_cast<std::size_t>(y) * width_ * 3;
     const double oy = y + 0.5;
@@ -209,6 +236,24 @@ void ShowRenderer::Draw(const Picture& picture, const PlanMatrix& m, uint16_t al
       inside[static_cast<std::size_t>(x - x0)] = px >= 0 && px < w;
       if (px >= 0 && px < w) columns[static_cast<std::size_t>(x - x0)] = tap(px, w);
     }
+    // The columns inside make one run (the map is monotonic); an opaque
+    // picture takes the split passes over it.
+    const auto first = std::find(inside.begin(), inside.end(), 1);
+    const auto last = std::find(first, inside.end(), 0);
+    if (picture.Opaque && first != last && std::find(last, inside.end(), 1) == inside.end()) {
+      const auto k0 = static_cast<std::size_t>(first - inside.begin());
+      const auto k1 = static_cast<std::size_t>(last - inside.begin());
+      std::vector<int32_t> lo, hi;
+      std::vector<uint16_t> weight;
+      for (std::size_t k = k0; k < k1; ++k) {
+        lo.push_back(columns[k].Lo);
+        hi.push_back(columns[k].Hi);
+        weight.push_back(static_cast<uint16_t>(columns[k].Weight));
+      }
+      DrawOpaqueRows(picture, lo, hi, weight, x0 + static_cast<int32_t>(k0), id, ity, y0, y1,
+                     alpha);
+      return;
+    }
     for (int32_t y = y0; y < y1; ++y) {
       const double py = id * (y + 0.5) + ity;
       if (py < 0 || py >= h) continue;
@@ -229,6 +274,66 @@ void ShowRenderer::Draw(const Picture& picture, const PlanMatrix& m, uint16_t al
       const double py = ib * ox + id * oy + ity;
       if (px < 0 || py < 0 || px >= w || py >= h) continue;
       blend(out, tap(px, w), tap(py, h));
+    }
+  }
+}
+
+void ShowRenderer::DrawOpaqueRows(const Picture& picture, const std::vector<int32_t>& lo,
+                                  const std::vector<int32_t>& hi,
+                                  const std::vector<uint16_t>& weight, int32_t x0, double id,
+                                  double ity, int32_t y0, int32_t y1, uint16_t alpha) {
+  const RgbaImage& src = picture.Pixels;
+  const int32_t h = src.Height;
+  const std::size_t n = lo.size();
+  // The bilinear value of a channel, sum of p * (256 - fx) * (256 - fy) and
+  // the like, is (256 - fy) * H(row lo) + fy * H(row hi) with H a row's
+  // values mixed along it: (256 - fx) * p(lo) + fx * p(hi), below 65536.
+  // Two such rows are kept, by source row.
+  std::vector<uint16_t> mixed[2] = {std::vector<uint16_t>(n * 3), std::vector<uint16_t>(n * 3)};
+  int32_t mixedRow[2] = {-1, -1};
+  const auto rowMix = [&](int32_t r) -> const uint16_t* {
+    for (int k = 0; k < 2; ++k)
+      if (mixedRow[k] == r) return mixed[k].data();
+    // Replace the one that is not the other row wanted now (rows only grow
+    // or only shrink, so the older one).
+    const int k = mixedRow[0] == -1                         ? 0
+                  : mixedRow[1] == -1                       ? 1
+                  : (mixedRow[0] < mixedRow[1]) == (id > 0) ? 0
+                                                            : 1;
+    mixedRow[k] = r;
+    uint16_t* out = mixed[k].data();
+    const uint8_t* p = src.Row(r);
+    for (std::size_t i = 0; i < n; ++i, out += 3) {
+      const uint8_t* a = p + static_cast<std::size_t>(lo[i]) * 4;
+      const uint8_t* b = p + static_cast<std::size_t>(hi[i]) * 4;
+      const uint32_t fx = weight[i], gx = 256 - fx;
+      out[0] = static_cast<uint16_t>(a[0] * gx + b[0] * fx);
+      out[1] = static_cast<uint16_t>(a[1] * gx + b[1] * fx);
+      out[2] = static_cast<uint16_t>(a[2] * gx + b[2] * fx);
+    }
+    return mixed[k].data();
+  };
+  const uint32_t la = std::min<uint32_t>(alpha, 256);
+  for (int32_t y = y0; y < y1; ++y) {
+    const double py = id * (y + 0.5) + ity;
+    if (py < 0 || py >= h) continue;
+    const double s = py - 0.5;
+    const auto i = static_cast<int32_t>(std::floor(s));
+    const int32_t rlo = std::clamp(i, 0, h - 1), rhi = std::clamp(i + 1, 0, h - 1);
+    const auto fy = static_cast<uint32_t>((s - i) * 256 + 0.5), gy = 256 - fy;
+    const uint16_t* a = rowMix(rlo);
+    const uint16_t* b = rowMix(rhi);
+    uint8_t* out = frame_.data() + (static_cast<std::size_t>(y) * width_ + x0) * 3;
+    if (la == 256) {
+      for (std::size_t j = 0; j < n * 3; ++j)
+        out[j] = static_cast<uint8_t>((a[j] * gy + b[j] * fy + 32768) >> 16);
+    } else {
+      // The general mix with a = 256 * alpha, in 32 bits: it never passes
+      // 255 * 65536 * 256 + 2^23.
+      const uint32_t keep = (256 - la) * 65536;
+      for (std::size_t j = 0; j < n * 3; ++j)
+        out[j] =
+            static_cast<uint8_t>((out[j] * keep + (a[j] * gy + b[j] * fy) * la + (1u << 23)) >> 24);
     }
   }
 }

@@ -43,12 +43,19 @@ class ShowRenderer {
   struct Picture {
     RgbaImage Pixels;
     double ToImageX = 1, ToImageY = 1;  // picture pixel to stored image pixel
+    bool Opaque = false;                // every pixel's alpha is 255
   };
   const Picture& PictureOf(int32_t slide);
   void Draw(const Picture& picture, const PlanMatrix& toOutput, uint16_t alpha);
   // Lays the stage's background at alpha over every output pixel the
   // picture drawn with toOutput does not cover.
   void DrawBacking(const Picture& picture, const PlanMatrix& toOutput, uint16_t alpha);
+  // Draw for an opaque picture scaled and moved, not turned: the same
+  // results, the bilinear weights split into a pass along the rows and one
+  // across them.
+  void DrawOpaqueRows(const Picture& picture, const std::vector<int32_t>& lo,
+                      const std::vector<int32_t>& hi, const std::vector<uint16_t>& weight,
+                      int32_t x0, double id, double ity, int32_t y0, int32_t y1, uint16_t alpha);
 
   const ShowPlan& plan_;
   int32_t width_, height_;

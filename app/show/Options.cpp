@@ -98,6 +98,7 @@ const std::vector<ShowOptionInfo>& ShowOptionTable() {
       {"skip-unreadable", ShowOptionKind::Switch, ""},
       {"fade", ShowOptionKind::Value, "SECONDS"},
       {"motion", ShowOptionKind::Switch, ""},
+      {"constant-rate", ShowOptionKind::Switch, ""},
       {"fps", ShowOptionKind::Value, "N"},
       {"captions", ShowOptionKind::Value, "name|date|description"},
       {"caption-position", ShowOptionKind::Value, "top|bottom"},
@@ -280,6 +281,8 @@ void ApplyShowOption(SlideShowSettings& s, const std::string& name, const std::s
     s.Manual = true;
   } else if (name == "no-keys") {
     s.Keys = false;
+  } else if (name == "constant-rate") {
+    s.ConstantRate = true;
   } else if (name == "fps") {
     s.FramesPerSecond =
         ParseWhole(value, MinFramesPerSecond, MaxFramesPerSecond, where, "frame rate");
@@ -318,6 +321,7 @@ std::vector<std::string> ShowOptionLines(const SlideShowSettings& s, const std::
   if (s.SkipUnreadable) lines.push_back("#skip-unreadable");
   if (s.FadeSeconds > 0) lines.push_back("#fade " + SecondsText(s.FadeSeconds));
   if (s.Motion) lines.push_back("#motion");
+  if (s.ConstantRate) lines.push_back("#constant-rate");
   if (s.FramesPerSecond != d.FramesPerSecond)
     lines.push_back("#fps " + std::to_string(s.FramesPerSecond));
   if (s.Captions != CaptionSource::None)

@@ -44,6 +44,9 @@ struct SlideShowSettings {
   CaptionSource Captions = CaptionSource::None;
   bool CaptionsAtTop = false;
   std::string Font;
+  // A video holds every frame of the show (stills repeated at the frame
+  // rate) instead of holding a still picture for its time.
+  bool ConstantRate = false;
 };
 
 // An option that is not understood, or a value out of range, in a list file

@@ -69,10 +69,34 @@ std::string FrameAt(const std::string& file, double seconds) {
                 " -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
 }
 
-// The picture of frame n (0-based) at fps: asked for a little before its
-// time, the first frame from there on is that one.
+// The times (seconds) and key flags of a video's pictures, in order.
+std::vector<std::pair<double, bool>> PictureTimes(const std::string& file) {
+  const std::string text = Output(
+      "ffprobe -v error -select_streams v:0 -show_entries "
+      "frame=pts_time,key_frame -of csv=p=0 " +
+      Quote(file));
+  std::vector<std::pair<double, bool>> times;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    const std::size_t comma = line.find(',');
+    if (comma != std::string::npos)
+      times.emplace_back(std::atof(line.substr(comma + 1).c_str()), line[0] == '1');
+    at = end + 1;
+  }
+  return times;
+}
+
+// The picture a player shows in frame n (0-based) of fps, whether the video
+// has a picture for every frame or holds stills: the last picture that
+// started by the middle of that frame.
 std::string Frame(const std::string& file, int n, int fps) {
-  return FrameAt(file, std::max(0.0, (n - 0.25) / fps));
+  double at = 0;
+  for (const auto& [time, key] : PictureTimes(file))
+    if (time <= (n + 0.5) / fps) at = time;
+  return FrameAt(file, std::max(0.0, at - 0.001));
 }
 
 // The mean absolute difference (0..255) between a picture and the one
@@ -229,10 +253,12 @@ struct StreamCase {
   const char* AudioCodec;
   int Fps;
   bool Music;
+  bool ConstantRate;
 };
 
 void PrintTo(const StreamCase& c, std::ostream* os) {
-  *os << c.Ext << " at " << c.Fps << " fps" << (c.Music ? " with music" : "");
+  *os << c.Ext << " at " << c.Fps << " fps" << (c.Music ? " with music" : "")
+      << (c.ConstantRate ? ", constant rate" : "");
 }
 
 class VideoStreams : public ::testing::TestWithParam<StreamCase> {};
@@ -246,6 +272,7 @@ TEST_P(VideoStreams, CodecsSizeRateLengthAndSound) {
   if (c.Music) WriteTone(dir / "tone.flac", 1);
   SlideShowSettings s = Video(dir / (std::string("show.") + c.Ext), "101", "75");
   s.FramesPerSecond = c.Fps;
+  s.ConstantRate = c.ConstantRate;
   if (c.Music) s.MusicFile = dir / "tone.flac";
   std::vector<int> seen;
   const BuildReport r = BuildSlideShow({Row(dir / "red.bmp", "1"), Row(dir / "blue.bmp", "2")}, s,
@@ -262,8 +289,21 @@ TEST_P(VideoStreams, CodecsSizeRateLengthAndSound) {
   EXPECT_EQ(v["pix_fmt"], "yuv420p");
   EXPECT_EQ(v["width"], "102");  // the odd stage rounded up
   EXPECT_EQ(v["height"], "76");
-  EXPECT_EQ(v["r_frame_rate"], std::to_string(c.Fps) + "/1");
-  EXPECT_EQ(v["nb_read_frames"], std::to_string(3 * c.Fps));  // the delays, no extra frame
+  if (c.ConstantRate) {
+    EXPECT_EQ(v["r_frame_rate"], std::to_string(c.Fps) + "/1");
+    EXPECT_EQ(v["nb_read_frames"], std::to_string(3 * c.Fps));  // the delays, no extra frame
+  } else {
+    // Each still once a second, and key frames where the slides start: the
+    // red one held from 0, the blue one from 1 and sent again at 2.
+    // (A WebM with sound starts its pictures a few milliseconds late.)
+    const std::vector<std::pair<double, bool>> expected = {{0, true}, {1, true}, {2, false}};
+    const std::vector<std::pair<double, bool>> times = PictureTimes(s.ResultFile);
+    ASSERT_EQ(times.size(), expected.size());
+    for (std::size_t k = 0; k < times.size(); ++k) {
+      EXPECT_NEAR(times[k].first, expected[k].first, 0.01) << k;
+      EXPECT_EQ(times[k].second, expected[k].second) << k;
+    }
+  }
   const double seconds = std::atof(Probe(s.ResultFile, "", "format=duration")["duration"].c_str());
   EXPECT_NEAR(seconds, 3.0, 1.0 / c.Fps);
 
@@ -287,13 +327,14 @@ TEST_P(VideoStreams, CodecsSizeRateLengthAndSound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, VideoStreams,
-                         ::testing::Values(StreamCase{"mp4", "h264", "aac", 20, true},
-                                           StreamCase{"webm", "vp9", "opus", 20, true},
-                                           StreamCase{"MP4", "h264", "aac", 25, false},
-                                           StreamCase{"webm", "vp9", "opus", 10, false}),
+                         ::testing::Values(StreamCase{"mp4", "h264", "aac", 20, true, false},
+                                           StreamCase{"webm", "vp9", "opus", 20, true, false},
+                                           StreamCase{"MP4", "h264", "aac", 25, false, true},
+                                           StreamCase{"webm", "vp9", "opus", 10, false, true}),
                          [](const ::testing::TestParamInfo<StreamCase>& i) {
                            return std::string(i.param.Ext) + "_" + std::to_string(i.param.Fps) +
-                                  "fps" + (i.param.Music ? "_music" : "");
+                                  "fps" + (i.param.Music ? "_music" : "") +
+                                  (i.param.ConstantRate ? "_constant" : "");
                          });
 
 // ---------------------------------------------------------------- pictures
@@ -319,6 +360,29 @@ TEST_P(VideoPictures, PlainSlidesFillTheStageInTurn) {
                                     [colour = colour](int, int) { return colour; });
     EXPECT_LT(d, 8) << "frame " << frame;
   }
+}
+
+TEST_P(VideoPictures, SeekingToASlidesStartShowsIt) {
+  // Slides of 2.5 s held as stills: a player seeking to a slide's start
+  // (ffmpeg -ss decodes from the key frame before and shows the first
+  // picture from there on) lands on that slide, at a key frame.
+  const uint32_t colours[] = {kRed, kBlue, 0x00FF00};
+  std::vector<ImageRow> rows;
+  for (int i = 0; i < 3; ++i) {
+    WriteSolidBmp(dir / (std::to_string(i) + ".bmp"), 32, 24, colours[i]);
+    rows.push_back(Row(dir / (std::to_string(i) + ".bmp"), "2.5"));
+  }
+  const std::string file = Build(rows, Video("", "64", "48"));
+  const std::vector<std::pair<double, bool>> times = PictureTimes(file);
+  for (int i = 0; i < 3; ++i) {
+    const double start = 2.5 * i;
+    EXPECT_LT(
+        MeanDifference(FrameAt(file, start), 64, 48, [c = colours[i]](int, int) { return c; }), 8)
+        << "slide " << i;
+    EXPECT_NE(std::find(times.begin(), times.end(), std::pair{start, true}), times.end())
+        << "slide " << i;
+  }
+  EXPECT_NEAR(std::atof(Probe(file, "", "format=duration")["duration"].c_str()), 7.5, 0.05);
 }
 
 TEST_P(VideoPictures, CentredSlideOnTheBackground) {
@@ -497,8 +561,7 @@ TEST_F(StoppedVideo, UnreadableImageIsNamedOrLeftOut) {
   s.SkipUnreadable = true;
   const BuildReport r = BuildSlideShow(rows, s);
   EXPECT_EQ(r.Skipped, std::vector<std::string>{dir / "broken.png"});
-  EXPECT_EQ(Probe(s.ResultFile, "v:0", "stream=nb_read_frames -count_frames")["nb_read_frames"],
-            "20");
+  EXPECT_NEAR(std::atof(Probe(s.ResultFile, "", "format=duration")["duration"].c_str()), 1.0, 0.05);
 }
 
 TEST_F(StoppedVideo, MusicThatIsNoSoundFailsBeforeAnythingIsWritten) {
