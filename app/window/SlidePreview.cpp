@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/build/Build.h"
+#include "app/build/ShowTexts.h"
 #include "app/pixels/Pixels.h"
 #include "app/pixels/Renderer.h"
 #include "app/show/Plan.h"
@@ -34,10 +35,13 @@ QImage Render(const std::string& path, const SlideShowSettings& settings, QSize 
                       std::to_string(h) + " pixels)");
   image.Width = w;
   image.Height = h;
-  image.Orientation = ReadImageMeta(path).Orientation;
-  // Frame 0 of a show of this one slide.
-  const ShowPlan plan = MakeShowPlan(
-      options, {image}, {FramesForDelay(DefaultDelaySeconds, options.FramesPerSecond)});
+  const ImageMeta meta = ReadImageMeta(path);
+  image.Orientation = meta.Orientation;
+  // Frame 0 of a show of this one slide, with the caption the show's
+  // caption source gives it.
+  ShowPlan plan = MakeShowPlan(options, {image},
+                               {FramesForDelay(DefaultDelaySeconds, options.FramesPerSecond)});
+  AddShowTexts(plan, {SlideWordsOf(ImageRow::FromPath(path), meta, settings)}, settings, {});
   ShowRenderer renderer(plan, std::max(1, size.width()), std::max(1, size.height()), source);
   const std::vector<uint8_t>& rgb = renderer.Render(0);
   QImage picture(renderer.Width(), renderer.Height(), QImage::Format_RGB888);

@@ -330,15 +330,16 @@ TEST(CaptionCli, TitleFlagsAndCaptionSource) {
 namespace {
 
 TEST(CaptionMovie, CharacterIdsOfPicturesAndTextsAreCountedTogether) {
-  // 32,767 different pictures take 65,534 IDs: one caption more is too many.
+  // 32,767 different pictures take 65,534 IDs and the music one (a movie
+  // without keys): one caption more is too many.
   std::vector<PlanImage> images;
   for (int i = 0; i < 32767; ++i) images.push_back(TestImage(4, 3, 1, std::to_string(i) + ".jpg"));
   ShowPlan plan = MakeShowPlan({}, images, std::vector<int32_t>(images.size(), 1));
-  EXPECT_NO_THROW(CheckTextCharacters(plan));
+  EXPECT_NO_THROW(CheckTextCharacters(plan, 1));
   plan.Slides[5].Texts.push_back(PlanText{});
   plan.Slides[5].Band = PlanBand{0, 0, 10, 10, 0x00000099u};
   EXPECT_EQ(TextCharacters(plan), 3);  // font, text, band
-  EXPECT_THROW(CheckTextCharacters(plan), EFlashError);
+  EXPECT_THROW(CheckTextCharacters(plan, 1), EFlashError);
 }
 
 }  // namespace
