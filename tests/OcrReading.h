@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,11 @@ struct OcrShow {
   const char* Languages;
   std::vector<std::string> Words;
 };
+
+// Test listings name a show by its name, not its bytes.
+inline void PrintTo(const OcrShow& show, std::ostream* os) {
+  *os << show.Name;
+}
 
 inline const std::vector<OcrShow>& OcrShows() {
   static const std::vector<OcrShow> shows = {

@@ -264,7 +264,8 @@ TEST(CaptionMovie, FontOnceTextPerSlideAboveThePictures) {
     for (const SwfTagLine& t : tags) {
       if (t.Code != tag::PlaceObject2) continue;
       const int depth = std::stoi(t.Fields.substr(t.Fields.find("depth ") + 6));
-      EXPECT_TRUE(depth <= 3 || (depth >= 10 && depth <= 18)) << t.Fields;
+      // Slides at 1-3, texts at 10-18, the pause mark at 20.
+      EXPECT_TRUE(depth <= 3 || (depth >= 10 && depth <= 18) || depth == 20) << t.Fields;
     }
     EXPECT_EQ(ExternalReaderComplaints(settings.ResultFile), "");
   }

@@ -19,8 +19,10 @@ TEST_P(CaptionInVideo, OcrReadsTheWordsOfTheLastFrame) {
       RunSlideshow(dir.Path(), {"build", "-q", "-s", "1024x768", "-o", "show.mp4", "--font",
                                 "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "@show.list"});
   ASSERT_EQ(built.Status, 0) << built.Err;
-  ASSERT_TRUE(RunTool("ffmpeg -loglevel error -y -sseof -0.3 -i " + Quote(dir / "show.mp4") +
-                      " -frames:v 1 " + Quote(dir / "last.png")));
+  // The last picture shown: a still is held (and sent again once a
+  // second), so the last two seconds are decoded and their last frame kept.
+  ASSERT_TRUE(RunTool("ffmpeg -loglevel error -y -sseof -2 -i " + Quote(dir / "show.mp4") +
+                      " -update 1 " + Quote(dir / "last.png")));
   const std::string text = OcrText(dir / "last.png", show.Languages);
   const std::vector<std::string> missing = MissingWords(text, show.Words);
   EXPECT_TRUE(missing.empty()) << "not read: " << JoinWords(missing) << "\nOCR read:\n" << text;
