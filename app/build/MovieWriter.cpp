@@ -83,6 +83,19 @@ void ShowSwfWriter::Define(std::size_t slide) {
   defined_[picture] = true;
 }
 
+namespace {
+
+// Gives the shape a fill of one colour (0xRRGGBB).
+void FillWithColour(TFlashShape& shape, uint32_t rgb) {
+  auto fill = std::make_unique<TSWFColorFill>();
+  fill->Color.R = static_cast<uint8_t>(rgb >> 16);
+  fill->Color.G = static_cast<uint8_t>(rgb >> 8);
+  fill->Color.B = static_cast<uint8_t>(rgb);
+  shape.AddFillStyle(std::move(fill));
+}
+
+}  // namespace
+
 void ShowSwfWriter::DefineTitleCard(std::size_t slide) {
   // The card: a rectangle of the stage's colour and size in place of a
   // bitmap (whose ID stays unused), and the background beneath it.
@@ -90,12 +103,7 @@ void ShowSwfWriter::DefineTitleCard(std::size_t slide) {
   const PlanSlide& s = plan_.Slides[slide];
   movie_.NextCharacterId = ShapeId(slide);
   TFlashShape* shape = movie_.NewRectangleShape(0, 0, s.BitmapWidth, s.BitmapHeight);
-  auto fill = std::make_unique<TSWFColorFill>();
-  const uint32_t bg = plan_.Options.Background;
-  fill->Color.R = static_cast<uint8_t>(bg >> 16);
-  fill->Color.G = static_cast<uint8_t>(bg >> 8);
-  fill->Color.B = static_cast<uint8_t>(bg);
-  shape->AddFillStyle(std::move(fill));
+  FillWithColour(*shape, plan_.Options.Background);
   if (!cover_[picture].Empty()) DefineBacking(picture, s.BitmapWidth, s.BitmapHeight);
   defined_[picture] = true;
 }
@@ -127,12 +135,7 @@ void ShowSwfWriter::DefineBacking(std::size_t picture, int32_t width, int32_t he
   shape->Edges->LineDelta(width, 0);
   shape->Edges->LineDelta(0, -height);
   shape->Edges->EndEdges();
-  auto fill = std::make_unique<TSWFColorFill>();
-  const uint32_t bg = plan_.Options.Background;
-  fill->Color.R = static_cast<uint8_t>(bg >> 16);
-  fill->Color.G = static_cast<uint8_t>(bg >> 8);
-  fill->Color.B = static_cast<uint8_t>(bg);
-  shape->AddFillStyle(std::move(fill));
+  FillWithColour(*shape, plan_.Options.Background);
 }
 
 void ShowSwfWriter::AddEmptyShow() {
